@@ -196,7 +196,7 @@ int64_t carried(const ProgSession& s, int64_t done)
 // Waits until the bytes written so far have left the port and crossed the line: the port's
 // own queue first, then their line time from the start of sending (with a margin), the
 // progress following when shown. False when the data did not leave or the port hung up
-// (reported).
+// (reported; a port that goes while the line carries the data, at once).
 bool wait_line(ProgSession& s, Progress& progress, int64_t done, int64_t total, bool shown = true)
 {
     const int line = com_line_ms(s.pc, long(done));
@@ -211,6 +211,11 @@ bool wait_line(ProgSession& s, Progress& progress, int64_t done, int64_t total, 
     while (int64_t(clock_now_ms()) < until) {
         if (report_interrupt(s))
             return false;
+        if (!com_is_open(s.pc) || com_removed(s.pc)) {
+            progress.end_line();
+            report_removed(s);
+            return false;
+        }
         if (shown)
             progress.show(carried(s, done) * total / std::max<int64_t>(done, 1), total);
         clock_sleep_ms(uint32_t(std::min<int64_t>(50, until - int64_t(clock_now_ms()) + 1)));

@@ -66,6 +66,25 @@ void fail(SerialDevice& dev, PlatformError kind, std::string message)
     dev.error = std::move(message);
 }
 
+int64_t now_us()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The time the line takes for n bytes at baud (10 bits a byte), in microseconds rounded up.
+int64_t line_us(int64_t n, int baud)
+{
+    return baud > 0 ? (n * 10'000'000 + baud - 1) / baud : 0;
+}
+
+// The line takes n more bytes after what it still carries.
+void note_handed(SerialDevice& dev, size_t n)
+{
+    dev.line_free_us = std::max(dev.line_free_us, now_us()) + line_us(int64_t(n), dev.baud);
+}
+
 std::string errno_text(int e)
 {
     return std::strerror(e);
@@ -193,6 +212,8 @@ SerialDevice& SerialDevice::operator=(SerialDevice&& other) noexcept
     counters_known = other.counters_known;
     no_counters = other.no_counters;
     no_modem_lines = other.no_modem_lines;
+    line_free_us = other.line_free_us;
+    counts_output = other.counts_output;
     modem_override = std::move(other.modem_override);
     counters_override = std::move(other.counters_override);
     write_observer = std::move(other.write_observer);
@@ -257,6 +278,7 @@ bool open_device(SerialDevice& dev, const std::string& path, const std::string& 
     int lines = TIOCM_DTR | TIOCM_RTS;
     ioctl(fd, TIOCMBIS, &lines);  // a device without modem lines refuses; that is fine
     dev.rts = true;
+    dev.counts_output = serial_output_counted(dev);
     serial_error_flags(dev);  // start counting receive errors from here
     return true;
 }
@@ -270,6 +292,8 @@ void open_begin(SerialDevice& dev, const std::string& path)
     dev.counters_known = false;
     dev.no_counters = false;
     dev.no_modem_lines = false;
+    dev.line_free_us = 0;
+    dev.counts_output = false;
 }
 
 }  // namespace
@@ -323,7 +347,14 @@ bool serial_set_baud(SerialDevice& dev, int baud)
 {
     if (dev.fd < 0)
         return false;
-    return apply_settings(dev, baud, dev.handshake);
+    const int before = dev.baud;
+    if (!apply_settings(dev, baud, dev.handshake))
+        return false;
+    // What the line still carries goes on at the new rate.
+    const int64_t now = now_us();
+    if (before > 0 && dev.line_free_us > now)
+        dev.line_free_us = now + (dev.line_free_us - now) * before / baud;
+    return true;
 }
 
 int serial_get_baud(const SerialDevice& dev)
@@ -380,6 +411,18 @@ bool serial_output_counted(const SerialDevice& dev)
     // The slaves of pseudo-terminals: majors 136 to 143 (Unix 98), 3 (the old BSD ones).
     const unsigned m = major(st.st_rdev);
     return !(m == 3 || (m >= 136 && m <= 143));
+}
+
+long serial_output_ahead(SerialDevice& dev)
+{
+    if (dev.fd < 0)
+        return 0;
+    if (dev.counts_output)
+        return std::max(serial_output_count(dev), 0);
+    const int64_t left_us = dev.line_free_us - now_us();
+    if (left_us <= 0 || dev.baud <= 0)
+        return 0;
+    return long(std::min<int64_t>((left_us * dev.baud + 9'999'999) / 10'000'000, INT32_MAX));
 }
 
 namespace {
@@ -556,6 +599,7 @@ size_t serial_write(SerialDevice& dev, const uint8_t* data, size_t n, int timeou
         ssize_t put = ::write(dev.fd, data + done, n - done);
         if (put > 0) {
             done += static_cast<size_t>(put);
+            note_handed(dev, size_t(put));
             continue;
         }
         int e = put < 0 ? errno : EAGAIN;

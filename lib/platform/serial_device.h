@@ -73,6 +73,12 @@ struct SerialDevice {
     // and is not asked again until the device is opened anew.
     bool no_counters = false;
     bool no_modem_lines = false;
+    // When the line will have carried everything serial_write handed over, at the rate it went
+    // at (microseconds of the monotonic clock): what a driver that keeps no count of its output
+    // may still hold (serial_output_ahead).
+    int64_t line_free_us = 0;
+    // The driver counts its output (serial_output_counted), as found when it was opened.
+    bool counts_output = false;
     // Replaces the modem-status query (for tests of the CTS wait on devices without modem
     // lines); empty = ask the driver.
     std::function<SerialModem()> modem_override;
@@ -141,6 +147,13 @@ int serial_output_count(SerialDevice& dev);
 // True when the driver counts what waits in its output queue: a serial port does (what it
 // holds for the line); a pseudo-terminal reports 0 whatever its far end has not read yet.
 bool serial_output_counted(const SerialDevice& dev);
+
+// The bytes queued ahead of a byte written now, as far as the line may still have to carry
+// them: the driver's count where it keeps one (serial_output_count); from a driver that keeps
+// none (a pseudo-terminal), what serial_write handed over that the line cannot have carried
+// yet at the device's rate, as if it had carried bytes back to back since: an upper bound, for
+// the far end may have taken them sooner. 0 when nothing is open or the count fails.
+long serial_output_ahead(SerialDevice& dev);
 
 // Receive errors (SERIAL_ERR_* bits) counted since the previous call; 0 when the driver
 // keeps no counters.

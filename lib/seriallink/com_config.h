@@ -24,7 +24,8 @@ struct ComOptions {
     bool usb_programmer = true;        // port 5512 can be opened
     bool programmer_reconnect = true;  // a failed queue reading on the programmer reopens it
     bool always_handshake = false;     // opens with RTS/CTS whatever the handshake flag says
-    int write_timeout_ms = 1000;       // per write, plus 1 ms per byte and twice its line time
+    int write_timeout_ms = 1000;       // per write, plus 1 ms per byte and twice its line time,
+                                       // after the line time of what is queued ahead of it
     int close_pause_ms = 50;           // before an open link is drained and closed
     // com_open opens a line that its note says may still carry an earlier program's bytes (or
     // hold the module inside a command) at the rate the note names, for module_link_complete_

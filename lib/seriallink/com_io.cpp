@@ -201,7 +201,10 @@ long com_write(PortConfig& pc, const uint8_t* data, size_t n)
         com_fail(pc, e);
         return 0;
     }
-    int timeout = pc.com.write_timeout_ms + int(n) + 2 * com_line_ms(pc, long(n));
+    // The bytes queued ahead of these go first: their line time, then this write's own limit.
+    const long ahead = std::min(serial_output_ahead(pc.dev), long(COM_UNCOUNTED_HOLD));
+    const int timeout =
+        com_line_ms(pc, ahead) + pc.com.write_timeout_ms + int(n) + 2 * com_line_ms(pc, long(n));
     pc.dev.last = PlatformError::NONE;
     size_t wrote = serial_write(pc.dev, data, n, timeout, com_stop(pc));
     pc.written += wrote;

@@ -131,8 +131,13 @@ int com_read_byte(PortConfig& pc, int ticks);
 // holds the line); PortConfig::written counts them. The count written: n, or fewer with pc.last
 // HELD (CTS or a write that did not go out in time), REMOVED or CANCELLED (pc.cancel, also while
 // the line holds the bytes back: pc.cancel_fd wakes that wait); -1 when nothing is open. A write
-// may take the write time-out plus twice the line time of its bytes, so slow rates never end it
-// early.
+// is given the line time, at the port's rate, of the bytes queued ahead of it (the driver's
+// count; from a driver that keeps none, as a pseudo-terminal, what was handed over lately that
+// the line cannot have carried yet, at most COM_UNCOUNTED_HOLD), then its own limit: the write
+// time-out, 1 ms a byte and twice the line time of its bytes. So neither a slow rate nor a port
+// that gives its room back in steps of kilobytes (a pseudo-terminal, a USB adapter with large
+// transfers) ends a long send early, and a line that stops carrying still ends it HELD. A port
+// that goes while the write waits for room ends it at once (REMOVED).
 long com_write(PortConfig& pc, const uint8_t* data, size_t n);
 
 // Writes in blocks of block_size (byte by byte when it is below 2) and stops at the first

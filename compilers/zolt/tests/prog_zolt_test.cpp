@@ -4,8 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "eventually.h"
 #include "platform/clock.h"
@@ -358,6 +360,34 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProgHangUpAtTheEnd,
                                            EndCase{"CloseCommandAfterVerify", -1, true,
                                                    "COM3\r\nVERIFY\r\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The adapter goes while the line still carries an upload the port took whole (a
+// pseudo-terminal takes some 20 KB at once): the run says so at once, not once the line could
+// have carried the upload (nearly a minute at 1200 baud).
+TEST(ProgZolt, APortThatGoesWhileTheLineCarriesTheUploadIsSaidAtOnce)
+{
+    constexpr int RATE = 1200;
+    ZoltProgRun run;
+    run.source("main.zmc", SMALL_SOURCE + "COM3 1200\r\nAUTOSCAN 0\r\n");
+    FakeEepromConfig cfg;
+    cfg.ident = ident_of(MODULE_ZOLT422_D);
+    cfg.rate = cfg.pace_baud = RATE;
+    cfg.hang_up_after = 100;
+    FakeEeprom module(run.pty, cfg);
+    std::atomic<uint64_t> gone_ms{0};
+    std::thread watch([&] {
+        if (eventually([&] { return !run.pty.master_open(); }, 4 * EVENTUALLY_DEADLINE))
+            gone_ms = clock_now_ms();
+    });
+    EXPECT_EQ(run.compile({"main.zmc"}), EXIT_RUN_FAILED) << run.host.console;
+    const uint64_t ended_ms = clock_now_ms();
+    watch.join();
+    module.stop();
+    EXPECT_THAT(run.host.console, HasSubstr("\r\nERROR: COM3: the port has gone"));
+    ASSERT_GT(gone_ms.load(), 0u) << run.host.console;
+    // The upload (6 KB) is some 50 s of line: the run ends long before that.
+    EXPECT_LT(ended_ms - gone_ms, 6000u * 10 * 1000 / RATE / 2);
+}
 
 // A module that takes the bytes no faster than its line: the run waits for them before
 // "Ready" and before the verify, and slow rates end no write early.

@@ -15,6 +15,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -385,6 +386,31 @@ TEST(SerialDevice, AWriteNobodyTakesEndsWhenItsStopSaysSo)
         close(wake[0]);
         close(wake[1]);
     }
+}
+
+// A pseudo-terminal counts nothing of its output: what may still be ahead of a new byte is what
+// was handed over that the line cannot have carried yet at the rate, never more than was
+// handed; what is left goes on at a new rate.
+TEST(SerialDevice, WhatIsAheadOnAPseudoTerminalIsWhatTheLineCannotHaveCarried)
+{
+    Pty pty;
+    SerialDevice dev;
+    ASSERT_TRUE(serial_open(dev, pty.path, 1200, false));
+    EXPECT_EQ(serial_output_ahead(dev), 0);
+    const std::vector<uint8_t> out(600, 'a');  // five seconds of line at 1200 baud
+    const auto before = std::chrono::steady_clock::now();
+    ASSERT_EQ(serial_write(dev, out.data(), out.size(), 1000), out.size());
+    const long ahead = serial_output_ahead(dev);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - before)
+                        .count();
+    EXPECT_LE(ahead, 600);
+    EXPECT_GE(ahead, 600 - 120 * (ms + 1) / 1000 - 1);
+    ASSERT_TRUE(serial_set_baud(dev, 115200));
+    EXPECT_LE(serial_output_ahead(dev), ahead);
+    EXPECT_TRUE(eventually([&] { return serial_output_ahead(dev) == 0; }));
+    EXPECT_TRUE(serial_close(dev));
+    EXPECT_EQ(serial_output_ahead(dev), 0);
 }
 
 TEST(SerialDevice, APseudoTerminalHasNoModemLinesUntilItHangsUp)

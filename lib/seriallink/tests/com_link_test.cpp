@@ -420,6 +420,36 @@ TEST_F(ComLink, AWriteTheLineHoldsBackEndsWhenCancelled)
     }
 }
 
+// A write waiting for room ends with REMOVED when the far end of the line goes, however
+// much line time its bytes would still take: 64 KiB at 1200 baud are nine minutes of line, and
+// far more than a pseudo-terminal holds, so the write is still waiting when the end goes.
+TEST_F(ComLink, AWriteWaitingForRoomEndsAsTheFarEndGoes)
+{
+    ASSERT_TRUE(com_open(pc, 3, 1200));
+    const Bytes lots(64 * 1024, 'x');
+    std::atomic<bool> writing{false};
+    pc.dev.write_observer = [&](size_t n) {
+        pty.note_sent(n);
+        writing = true;
+    };
+    const int master = pty.master_fd();
+    std::thread far_end([&] {
+        // Once the write has filled what the line holds, its far end goes.
+        eventually([&] {
+            int queued = 0;
+            return writing.load() && ioctl(master, FIONREAD, &queued) == 0 && queued > 0;
+        });
+        pty.close_master();
+    });
+    const auto before = std::chrono::steady_clock::now();
+    const long wrote = com_write(pc, lots.data(), lots.size());
+    const auto took = std::chrono::steady_clock::now() - before;
+    far_end.join();
+    EXPECT_LT(wrote, long(lots.size()));
+    EXPECT_EQ(pc.last, LinkError::REMOVED) << pc.error;
+    EXPECT_LT(took, EVENTUALLY_DEADLINE);
+}
+
 // Bytes read from the far end until nothing more comes (the port is closed by then).
 Bytes read_rest(PtyPair& line)
 {

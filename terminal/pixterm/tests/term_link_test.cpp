@@ -24,6 +24,7 @@
 #include "seriallink/com_link.h"
 #include "seriallink/identify.h"
 #include "seriallink/proto_frame.h"
+#include "support/pty_memory_module.h"
 #include "support/pty_module.h"
 #include "term_display.h"
 #include "term_hardcopy.h"
@@ -244,6 +245,25 @@ TEST_F(TermPty, AMacroUploadTheModuleDoesNotTakeIsNotStarted)
             }
         }
     }
+}
+
+// A file of more than the port holds, to a module that takes it at 2400 baud: the writes that
+// wait for room are given the line time of what is ahead of them (room comes back kilobytes
+// at a time, seconds of line each), and the file goes whole, each byte once.
+TEST_F(TermPty, AFileBeyondWhatThePortHoldsGoesWholeAtALowRate)
+{
+    open(2400, PROTOCOL_RAW);
+    const Bytes content = fake_upload_beyond(pty_capacity(size_t(t.pc.block_size)) + 1536);
+    std::ofstream(dir / "big.EEP", std::ios::binary)
+        .write(reinterpret_cast<const char*>(content.data()), std::streamsize(content.size()));
+    FakeEepromConfig cfg;
+    cfg.rate = cfg.pace_baud = 2400;
+    FakeEeprom module(pty, cfg);
+    EXPECT_EQ(term_send_file(t, dir / "big.EEP"), TermSent::SENT) << out;
+    EXPECT_THAT(out, EndsWith("100% ok "));
+    EXPECT_EQ(t.pc.written, content.size());
+    module.stop();
+    EXPECT_THAT(module.failures(), IsEmpty());
 }
 
 TEST_F(TermPty, ScanFindsTwoModulesAndSelectsTheFirst)

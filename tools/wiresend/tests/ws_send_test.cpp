@@ -15,6 +15,7 @@
 #include "proglink/link_core.h"
 #include "seriallink/com_link.h"
 #include "seriallink/proto_frame.h"
+#include "support/pty_memory_module.h"
 #include "support/pty_module.h"
 
 using ::testing::EndsWith;
@@ -259,6 +260,23 @@ TEST_F(WiresendTest, ASendGivenUpOnATimeOutDropsWhatTheLineHasNotCarried)
     for (Bytes more; !(more = far.read_burst(300, 100)).empty();)
         got += more.size();
     EXPECT_LT(got, 8192u);
+}
+
+// A file of more than the port holds, to a module that takes it at 2400 baud: the writes that
+// wait for room are given the line time of what is ahead of them (room comes back kilobytes
+// at a time, seconds of line each), and the file goes whole, each byte once.
+TEST_F(WiresendTest, AFileBeyondWhatThePortHoldsGoesWholeAtALowRate)
+{
+    const Bytes content = fake_upload_beyond(pty_capacity(3) + 1536);
+    const std::string path = file("big.EEP", content);
+    FakeEepromConfig cfg;
+    cfg.rate = cfg.pace_baud = 2400;
+    FakeEeprom module(pty, cfg);
+    EXPECT_EQ(run({path, "-c3", "-b2400"}), WS_EXIT_SENT) << out;
+    EXPECT_THAT(out, EndsWith("100% ok "));
+    EXPECT_EQ(pc.written, content.size());
+    module.stop();
+    EXPECT_THAT(module.failures(), IsEmpty());
 }
 
 // A module busy with a long command answers the room requests with no room: the send waits

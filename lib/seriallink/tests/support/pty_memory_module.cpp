@@ -69,6 +69,16 @@ Bytes fake_upload(const Bytes& image, size_t block)
     return out;
 }
 
+Bytes fake_upload_beyond(size_t n)
+{
+    constexpr size_t RECORD = 256, HEAD = 13;  // a record's data and its head
+    const size_t records = n / (RECORD + HEAD) + 1;
+    Bytes image(records * RECORD);
+    for (size_t i = 0; i < image.size(); ++i)
+        image[i] = uint8_t(i * 13 + i / RECORD);
+    return fake_upload(image, RECORD);
+}
+
 Bytes fake_misleading_image(size_t n)
 {
     constexpr uint8_t WRITE_ALL[] = {0x1B, '&', 'E', 0, 0, 0xFF, 0xFF, 'W'};

@@ -98,6 +98,9 @@ Bytes fake_ident_long(int width, int height, char letter, int depth, char family
 // `block` image bytes the bar command and a write record (ESC '&' 'E', 16-bit address and
 // length, 'W', the data), then the closing record.
 Bytes fake_upload(const Bytes& image, size_t block = 256);
+// An upload (fake_upload, records of 256) of a numbered image, longer than n bytes by at most a
+// record and the closing one: what a test sends to overrun a port that holds n.
+Bytes fake_upload_beyond(size_t n);
 // An image of n bytes that, read as commands, are writes of 65535 bytes at address 0 (ESC '&'
 // 'E' 0 0 FF FF 'W' over and over): a module that takes a record's data for commands from any
 // byte on goes astray, takes all that follows for data and is never closed.

@@ -129,6 +129,24 @@ PtyPair::~PtyPair()
         ::close(master_);
 }
 
+size_t pty_capacity(size_t write_size)
+{
+    PtyPair pty;
+    const int fd = ::open(pty.slave_path().c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    const Bytes block(std::max<size_t>(write_size, 1), 'x');
+    size_t taken = 0;
+    while (taken < (size_t(16) << 20)) {
+        const ssize_t n = ::write(fd, block.data(), block.size());
+        if (n <= 0)
+            break;
+        taken += size_t(n);
+    }
+    ::close(fd);
+    return taken;
+}
+
 bool await_stamp_after(const std::string& path)
 {
     struct stat made {};

@@ -118,6 +118,11 @@ private:
     std::deque<SentRun> sent_;  // noted bytes not yet taken, in runs of one write
 };
 
+// The bytes a pseudo-terminal takes from its program, in writes of write_size, before its far
+// end reads any: what a program can hand the line at once. The kernel decides it (16 to 22 KB
+// on the Linux of today, in steps of about 1 KB); a test whose send must overrun it asks.
+size_t pty_capacity(size_t write_size);
+
 // Waits until the clock that stamps what is made (files, links, pseudo-terminals) has moved
 // past the change time of `path` (a link itself, not what it leads to): what is made
 // afterwards under the same name tells itself apart from it.

@@ -2,6 +2,7 @@
 // plays the window.
 #include <sys/resource.h>
 
+#include <atomic>
 #include <chrono>
 #include <climits>
 
@@ -10,6 +11,7 @@
 
 #include "eventually.h"
 #include "seriallink/proto_frame.h"
+#include "support/pty_memory_module.h"
 #include "support/pty_small_module.h"
 #include "support/term_fixture.h"
 
@@ -369,6 +371,31 @@ TEST_F(ComReader, AFinishedRawSendIsCarriedWholeAfterTheClose)
         EXPECT_TRUE(eventually([&] { return reader.count() >= bytes.size(); }));
         EXPECT_EQ(reader.bytes(), bytes);
     }
+}
+
+// A file of more than the port holds, to a module that takes it at 2400 baud: the writes that
+// wait for room are given the line time of what is ahead of them (room comes back kilobytes
+// at a time, seconds of line each), and the file goes whole, each byte handed over once.
+TEST_F(ComReader, AFileBeyondWhatThePortHoldsGoesWholeAtALowRate)
+{
+    port.SetSmallProtocol(false);
+    ASSERT_TRUE(port.Open(3, 2400)) << port.LastError();
+    std::atomic<size_t> handed{0};
+    port.SetWriteObserver([&](size_t n) { handed += n; });
+    const Bytes file = fake_upload_beyond(pty_capacity(PORT_CHUNK) + 1536);
+    FakeEepromConfig cfg;
+    cfg.rate = cfg.pace_baud = 2400;
+    FakeEeprom module(pty, cfg);
+    const uint64_t t = send(file);
+    ASSERT_TRUE(pump([&] { return report_for(t); }, int(4 * EVENTUALLY_DEADLINE.count())));
+    const SendReport r = inbox.sent.back();
+    EXPECT_FALSE(r.failed || r.cancelled);
+    EXPECT_EQ(r.sent, file.size());
+    EXPECT_EQ(logs.data_tx, file);
+    EXPECT_EQ(handed.load(), file.size());
+    module.stop();
+    EXPECT_THAT(module.failures(), IsEmpty());
+    port.Close();
 }
 
 TEST_F(ComReader, RawModeEchoAndSixteenByteWrites)
