@@ -411,13 +411,23 @@ void LineNoteKeeper::going(size_t lo, size_t hi, int line_ms, size_t chunk)
     if (!pc_)
         return;
     const bool larger = int64_t(chunk) > note_.chunk;
-    if (larger)
+    if (larger) {
         note_.chunk = int(std::min<size_t>(chunk, NOTE_CHUNK_MAX));
-    // The fill is read again only where the places the module may be at have moved.
+        others_changed_ = true;
+    }
+    // The fill is read again only where the places the module may be at have moved, and, where
+    // the window reads them, past where its last answer holds.
     if (lo != lo_ || hi != hi_) {
+        const bool held = lagging_ && lo >= lo_ && hi >= hi_ && lo < held_lo_ && hi < held_hi_;
         lo_ = lo;
         hi_ = hi;
-        fill_ = fill_over(lo, hi, false);
+        if (!held) {
+            fill_ = fill_over(lo, hi, false);
+            if (lagging_) {
+                held_lo_ = window_.held_lo();
+                held_hi_ = window_.held_hi();
+            }
+        }
     }
     const int64_t busy = line_note_now_ms() + std::max(line_ms, 0);
     if (fill_ == note_.fill && busy <= note_.busy_until_ms && !larger)
@@ -457,6 +467,14 @@ UploadFill LineNoteKeeper::fill_over(size_t lo, size_t hi, bool once)
     return f;
 }
 
+UploadFill LineNoteKeeper::fill_at(size_t n)
+{
+    if (!pc_)
+        return {};
+    // Each reader starts anew only when asked behind where it got to.
+    return lagging_ ? window_.fill_at(n) : reader_.fill_at(n);
+}
+
 void LineNoteKeeper::ended(const UploadFill& fill, int line_ms)
 {
     if (!pc_)
@@ -471,15 +489,10 @@ bool LineNoteKeeper::patch()
     if (fill_at_ == 0 || busy_at_ == 0)
         return false;
     // Only the fill and the busy time may differ from what the file holds.
+    if (others_changed_)
+        return false;
     const UploadFill fill = note_.fill;
     const int64_t busy = note_.busy_until_ms;
-    note_.fill = written_.fill;
-    note_.busy_until_ms = written_.busy_until_ms;
-    const bool others_same = note_ == written_;
-    note_.fill = fill;
-    note_.busy_until_ms = busy;
-    if (!others_same)
-        return false;
     // Each number in its place, where its text keeps its length.
     char fill_text[FILL_CHARS], busy_text[32];
     const size_t fill_len = size_t(fill_chars(fill, fill_text) - fill_text);
@@ -541,11 +554,13 @@ void LineNoteKeeper::update(bool durable)
             failure_ = std::strerror(errno);
         text_ = std::move(text);
         written_ = note_;
+        others_changed_ = false;
         return;
     }
     text.resize(std::max(text.size(), NOTE_BYTES), ' ');
     text_ = std::move(text);
     written_ = note_;
+    others_changed_ = false;
     if (::pwrite(fd_, text_.data(), text_.size(), 0) != ssize_t(text_.size()) ||
         (durable && ::fdatasync(fd_) != 0))
         failure_ = std::strerror(errno ? errno : EIO);

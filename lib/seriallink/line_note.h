@@ -113,6 +113,10 @@ public:
     void left(size_t lo, size_t hi, int line_ms);
     // The module was left with fill (empty: outside every command); the line may carry for ms.
     void ended(const UploadFill& fill, int line_ms);
+    // What completes the command a module that took the first n bytes is in (no limit): read on
+    // by the reader the send has advanced, so that asking at the send's end reads nothing again.
+    // A keeper that keeps no note answers nothing.
+    UploadFill fill_at(size_t n);
     bool active() const { return pc_ != nullptr; }
     // Why the note could not be written or kept current ("" while it could); once it could
     // not, the keeper tries no more.
@@ -138,11 +142,14 @@ private:
     UploadWindow window_;
     bool lagging_ = false;           // the window is in use
     size_t lo_ = 0, hi_ = SIZE_MAX;  // the places the fill was read for last
-    UploadFill fill_{};              // and what they need
+    // The window's answer holds for later places with lo below held_lo_ and hi below held_hi_.
+    size_t held_lo_ = 0, held_hi_ = 0;
+    UploadFill fill_{};  // and what they need
     LineNote note_{};
     LineNote written_{};  // the note as its file holds it
     std::string text_;    // and its text, with where the fill's and the busy time's numbers
     size_t fill_at_ = 0, fill_len_ = 0, busy_at_ = 0, busy_len_ = 0;  // stand (0: nowhere)
-    int fd_ = -1;  // the note's file, kept open for the updates
+    int fd_ = -1;                  // the note's file, kept open for the updates
+    bool others_changed_ = false;  // a field besides the fill and the busy time changed
     std::string failure_;
 };

@@ -266,7 +266,7 @@ SendOutcome SendTally::end(LinkError why)
     if (why == LinkError::NONE && sent_ == size_) {
         out.handed = size_;
         out.confirmed = raw ? from_ : size_;
-        note_.ended(upload_fill_for(stream_, size_, size_), line_ms);
+        note_.ended(note_.fill_at(size_), line_ms);
         say_note_failure();
         return out;
     }
@@ -300,7 +300,7 @@ void SendTally::handed_over()
 {
     const size_t at = raw_port(ml_) ? handed_raw() : sent_;
     const int line_ms = ml_.pc && !ml_.link ? com_line_ms(*ml_.pc, long(maybe_on_line())) : 0;
-    note_.ended(upload_fill_for(stream_, at, at), line_ms);
+    note_.ended(note_.fill_at(at), line_ms);
     say_note_failure();
 }
 

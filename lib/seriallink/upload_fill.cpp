@@ -394,10 +394,15 @@ struct UploadReader::Reading {
                 f.lead = c.lead;
             break;
         case HASH: {
+            // The numbers begun only grow from place to place: the first place needs the most
+            // numbers and is the one a lead may be asked at. A number's end may be asked at any:
+            // the places are walked until one asks for it.
             HashState state = o.hash;
-            for (size_t n = from; n <= z; ++n) {
+            hash_walk(s_, state, from);
+            f = upload_fill_max(f, hash_fill(c, state));
+            for (size_t n = from + 1; n <= z && !f.ends_number; ++n) {
                 hash_walk(s_, state, n);
-                f = upload_fill_max(f, hash_fill(c, state));
+                f.ends_number = hash_fill(c, state).ends_number;
             }
             break;
         }

@@ -134,6 +134,13 @@ public:
     {
     }
     UploadFill fill(size_t lo, size_t hi);
+    // The fill of place n alone, read on from where the window got to (from the start when n
+    // lies behind it).
+    UploadFill fill_at(size_t n) { return reader_.fill_at(n); }
+    // The last answer holds for every later window whose lo is below held_lo() and whose hi is
+    // below held_hi() (fill would give it again without reading).
+    size_t held_lo() const { return settled_to_; }
+    size_t held_hi() const { return next_; }
 
 private:
     // A piece of places [at, end) and the most any of them needs: value at `at`, one less at

@@ -497,6 +497,27 @@ TEST_F(LineNoteOnPort, AKeeperKeepsTheNoteAsTheSendGoesAndEnds)
     EXPECT_EQ(loaded, n);
 }
 
+// What the keeper says a place needs, asked where its reading got to (a send's end), ahead
+// of it or behind it, frame after frame or behind a lagging window, is what a reading of the
+// whole stream says: ending in a record, in parameters past the stream's end, or nowhere.
+TEST_F(LineNoteOnPort, AKeeperTellsThePlaceASendEndedAtAsAWholeReadingDoes)
+{
+    Bytes cut_in_params = stream_of_record();
+    cut_in_params.insert(cut_in_params.end(), {0x1B, 'B', 'R', 1, 2});
+    for (const Bytes& s : {stream_of_record(), cut_in_params}) {
+        for (const bool lagging : {false, true}) {
+            LineNoteKeeper keeper(&pc, s);
+            keeper.going(0, 4);
+            keeper.going(lagging ? 2 : 4, s.size());  // behind: the window reads on
+            for (const size_t at : {s.size(), size_t(25), s.size(), size_t(3), size_t(40)})
+                EXPECT_EQ(keeper.fill_at(at), upload_fill_for(s, at, at))
+                    << "at " << at << (lagging ? " lagging" : "");
+        }
+    }
+    LineNoteKeeper passive(nullptr, stream_of_record());
+    EXPECT_TRUE(passive.fill_at(25).empty()) << "a keeper that keeps no note answers nothing";
+}
+
 // A note that cannot be written (its folder cannot be made) is said once with the reason, and
 // the keeper tries no more; the send goes on.
 TEST_F(LineNoteOnPort, AKeeperThatCannotWriteSaysWhyAndTriesNoMore)
