@@ -46,14 +46,13 @@ struct LineCase {
     bool small;
 };
 
-// A private port table, link folder and COM3 on a pseudo-terminal for each case.
-template <class Case> class PacedLine : public ::testing::TestWithParam<Case> {
+// A private port table, link folder and COM3 on a pseudo-terminal for each test.
+class LineWork {
 protected:
-    void SetUp() override
+    void make(const std::string& name)
     {
         bin_ = std::string(DMS_BIN_DIR);
-        work_ = bin_ + "/../e2e-work/" + std::to_string(::getpid()) + "-stranded-" +
-                this->GetParam().name;
+        work_ = bin_ + "/../e2e-work/" + std::to_string(::getpid()) + "-" + name;
         fs::remove_all(work_);
         fs::create_directories(work_ + "/proj");
         setenv("DMS_PORT_TABLE", (work_ + "/ports.ini").c_str(), 1);
@@ -61,7 +60,7 @@ protected:
         setenv("DMS_LINK_DIR", (work_ + "/link").c_str(), 1);
         setenv("DMS_COM3", pty_.slave_path().c_str(), 1);
     }
-    void TearDown() override
+    void clear()
     {
         for (const char* v : {"DMS_PORT_TABLE", "DMS_SYS_ROOT", "DMS_LINK_DIR", "DMS_COM3"})
             unsetenv(v);
@@ -76,6 +75,12 @@ protected:
 
     std::string bin_, work_;
     PtyPair pty_;
+};
+
+template <class Case> class PacedLine : public ::testing::TestWithParam<Case>, protected LineWork {
+protected:
+    void SetUp() override { make("stranded-" + std::string(this->GetParam().name)); }
+    void TearDown() override { clear(); }
 };
 
 class StrandedModule : public PacedLine<LineCase> {};
@@ -207,28 +212,10 @@ INSTANTIATE_TEST_SUITE_P(Lines, StrandedModule,
 // The compiler killed (SIGKILL) while its write-protect test has the byte at EEPROM address 1
 // changed (nothing it sends after that write reaches the module): the next run puts the byte
 // back before its own test, and every byte outside the upload is then as it was.
-class ProtectKilled : public ::testing::Test {
+class ProtectKilled : public ::testing::Test, protected LineWork {
 protected:
-    void SetUp() override
-    {
-        bin_ = std::string(DMS_BIN_DIR);
-        work_ = bin_ + "/../e2e-work/" + std::to_string(::getpid()) + "-protect-killed";
-        fs::remove_all(work_);
-        fs::create_directories(work_ + "/proj");
-        setenv("DMS_PORT_TABLE", (work_ + "/ports.ini").c_str(), 1);
-        setenv("DMS_SYS_ROOT", (work_ + "/no-system").c_str(), 1);
-        setenv("DMS_LINK_DIR", (work_ + "/link").c_str(), 1);
-        setenv("DMS_COM3", pty_.slave_path().c_str(), 1);
-    }
-    void TearDown() override
-    {
-        for (const char* v : {"DMS_PORT_TABLE", "DMS_SYS_ROOT", "DMS_LINK_DIR", "DMS_COM3"})
-            unsetenv(v);
-        fs::remove_all(work_);
-    }
-
-    std::string bin_, work_;
-    PtyPair pty_;
+    void SetUp() override { make("protect-killed"); }
+    void TearDown() override { clear(); }
 };
 
 TEST_F(ProtectKilled, TheNextRunPutsTheLomsByteBackFirst)
