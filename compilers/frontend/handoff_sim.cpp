@@ -54,8 +54,9 @@ HandoffHost handoff_system_host(Link* link)
         PathResult found = proc_find_program(program, path_dir_part(program));
         return found.ok() ? found.path : std::string();
     };
-    host.launch = [](const std::string& program, const std::vector<std::string>& args,
-                     std::string& error) { return app_launch(program, args, &error); };
+    host.launch = [link](const std::string& program, const std::vector<std::string>& args) {
+        return app_launch_watched(link, program, args);
+    };
     host.open_in_window = [link](const std::string& cls, const std::string& text) {
         if (!link)
             return false;
@@ -111,11 +112,23 @@ bool handoff_run(CompileContext& ctx, const char* start_message)
             return false;
         }
         report_output(ctx, text_format("%s %s\r\n", file.c_str(), upload.c_str()), REPORT_ALL);
-        std::string error;
-        if (!host.launch(file, {upload}, error)) {
+        const AppLaunched started = host.launch(file, {upload});
+        if (started.up == AppUp::NOT_STARTED) {
             report_output(
-                ctx, text_format("ERROR: cannot start %s (%s)\r\n", file.c_str(), error.c_str()),
+                ctx,
+                text_format("ERROR: cannot start %s (%s)\r\n", file.c_str(), started.error.c_str()),
                 REPORT_ALL);
+            wait_for_return(ctx);
+            return false;
+        }
+        if (started.up == AppUp::FAILED) {
+            // Its own words say why (no display, say): they would go nowhere else.
+            report_output(ctx,
+                          text_format("ERROR: %s ended before its window appeared (%s)%s\r\n",
+                                      file.c_str(), started.error.c_str(),
+                                      started.output.empty() ? "" : ":") +
+                              started.output,
+                          REPORT_ALL);
             wait_for_return(ctx);
             return false;
         }

@@ -5,9 +5,12 @@
 // with a name in angle brackets that file (a bare name is looked for in the compiler's
 // directory, any other name is completed like an include name). The hand-off then starts
 // that program with the upload file's full path as its only argument, by argument vector
-// and never through a shell, in the program's own directory. Without a recorded program a
-// running simulator window of the model (its class is the model name) is brought to the
-// front and gets the path as a text with the open code.
+// and never through a shell, in the program's own directory, and waits until its window is
+// on the link, it ends (a second instance hands the file to the first one and ends with
+// exit code 0) or the wait for a window is over: a program that ends with an error there
+// (a simulator without a display) fails the hand-off, its output shown. Without a recorded
+// program a running simulator window of the model (its class is the model name) is brought
+// to the front and gets the path as a text with the open code.
 #pragma once
 
 #include "frontend/compiler_profile.h"
@@ -16,8 +19,8 @@
 struct CompileContext;
 struct Link;
 
-// The real system: programs found by proc_find_program, started by app_launch, windows
-// reached over link (nullptr: no window is reached).
+// The real system: programs found by proc_find_program, started by app_launch_watched,
+// windows reached over link (nullptr: no window is reached).
 HandoffHost handoff_system_host(Link* link);
 
 // SIMULATOR [<name>]: records the simulator program in ctx.options.simulator_program. Without
@@ -26,6 +29,6 @@ HandoffHost handoff_system_host(Link* link);
 void kw_simulator(CompileContext& ctx, const KeywordEntry& entry);
 
 // The hand-off itself. start_message goes to every channel before a recorded program is
-// started. False when a recorded program is missing or could not be started (reported on
-// every channel; no error is counted).
+// started. False when a recorded program is missing, could not be started or ended with an
+// error before its window appeared (reported on every channel; no error is counted).
 bool handoff_run(CompileContext& ctx, const char* start_message);

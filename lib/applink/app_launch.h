@@ -1,6 +1,8 @@
 // Where the running program lies, and starting another program of the suite.
 #pragma once
 
+#include "applink/app_window.h"
+
 #include <string>
 #include <vector>
 
@@ -13,3 +15,31 @@ std::string app_program_dir();
 // with the reason in *error.
 bool app_launch(const std::string& program, const std::vector<std::string>& args,
                 std::string* error = nullptr);
+
+// How a program started by app_launch_watched came up.
+enum class AppUp {
+    NOT_STARTED,  // it could not be started: error says why
+    FAILED,       // it ended with an error before its window appeared: error says how ("exit
+                  // code 1"), output shows the last of what it wrote
+    HANDED_OVER,  // it ended with exit code 0 before any window of its own appeared, as a
+                  // second instance does once the first one has its arguments
+    WINDOW,       // its window is on the link
+    RUNNING,      // it still runs without a window when the wait ends
+};
+
+struct AppLaunched {
+    AppUp up = AppUp::NOT_STARTED;
+    std::string error;
+    std::string output;  // as proc_output_text gives it, at most APP_OUTPUT_MAX bytes read
+    bool ok() const { return up != AppUp::NOT_STARTED && up != AppUp::FAILED; }
+};
+
+// The most of a failed program's output shown: its end, where the reason usually is.
+constexpr size_t APP_OUTPUT_MAX = 4096;
+
+// Starts program as app_launch does, its output kept aside, and waits until it is seen to have
+// come up: a window of its process appears on link (nullptr: none can be seen) or it ends,
+// for at most wait_ms, less when an ending signal is noted meanwhile (platform/signals.h).
+AppLaunched app_launch_watched(Link* link, const std::string& program,
+                               const std::vector<std::string>& args,
+                               int wait_ms = APP_WINDOW_WAIT_MS);

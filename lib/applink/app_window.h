@@ -39,9 +39,12 @@ enum class AppStart {
     FAILED,       // another instance holds the lock but its window did not answer
 };
 
+// How long a program that has just been started may take to show its window on the link.
+constexpr int APP_WINDOW_WAIT_MS = 2000;
+
 // Single instance by key. The first start gets FIRST. A later start waits up to wait_ms for
 // the first one's window of class cls, brings it to the front and, when text is not empty,
 // posts the text to it closed with code (PIPE_TEXT_DROP or PIPE_TEXT_OPEN).
 AppStart app_single_instance(Link& link, std::string_view key, std::string_view cls,
                              std::string_view text, uint32_t code, InstanceLock& lock,
-                             int wait_ms = 2000);
+                             int wait_ms = APP_WINDOW_WAIT_MS);

@@ -1,12 +1,18 @@
 #include "platform/process.h"
 
+#include "platform/signals.h"
+
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -68,10 +74,20 @@ PlatformFailure check_program(const std::vector<std::string>& argv, std::string&
     return {};
 }
 
-}  // namespace
+// Collects the exit status when the child ends, so that no zombie remains.
+void reap_in_background(pid_t pid)
+{
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+}
 
-ProcStart proc_start(const std::vector<std::string>& argv, const std::string& workdir,
-                     ProcMode mode)
+// Starts argv (proc_start); output_fd >= 0 (above standard error): a detached child's standard
+// output and error go there instead of the null device.
+ProcStart spawn(const std::vector<std::string>& argv, const std::string& workdir, ProcMode mode,
+                int output_fd)
 {
     ProcStart r;
     // The working directory changes before the program is looked up, so its path is made
@@ -96,7 +112,10 @@ ProcStart proc_start(const std::vector<std::string>& argv, const std::string& wo
     // reading our output through a pipe would otherwise wait for it to end.
     if (mode == ProcMode::Detached) {
         posix_spawn_file_actions_addopen(&s.actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&s.actions, 1, "/dev/null", O_WRONLY, 0);
+        if (output_fd >= 0)
+            posix_spawn_file_actions_adddup2(&s.actions, output_fd, 1);
+        else
+            posix_spawn_file_actions_addopen(&s.actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_adddup2(&s.actions, 1, 2);
     }
     posix_spawn_file_actions_addclosefrom_np(&s.actions, 3);
@@ -124,14 +143,62 @@ ProcStart proc_start(const std::vector<std::string>& argv, const std::string& wo
         return r;
     }
     r.pid = pid;
-    if (mode == ProcMode::Detached) {
-        // Collect the exit status when the child ends, so that no zombie remains.
-        std::thread([pid] {
-            int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
+    return r;
+}
+
+// An unnamed file in the temporary directory, its descriptor above standard error; -1 when
+// none can be made.
+int open_unnamed_file()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string dir = tmp && tmp[0] ? tmp : "/tmp";
+    int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        // A file system without unnamed files: a named one, its name gone at once.
+        std::string name = path_join(dir, "dms-output-XXXXXX");
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0)
+            ::unlink(name.c_str());
     }
+    if (fd >= 0 && fd <= 2) {
+        const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+        ::close(fd);
+        fd = high;
+    }
+    return fd;
+}
+
+// A descriptor that becomes readable when the child pid ends; -1 where the kernel has none.
+int open_end_fd(pid_t pid)
+{
+#ifdef SYS_pidfd_open
+    return int(::syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
+// Notes in w that the child has ended with status.
+void note_end(ProcWatch& w, int status)
+{
+    w.exit_code = decode_status(status);
+    w.end_signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+bool is_line_control(unsigned char c)
+{
+    return (c < 0x20 && c != '\t' && c != '\n') || c == 0x7F;
+}
+
+}  // namespace
+
+ProcStart proc_start(const std::vector<std::string>& argv, const std::string& workdir,
+                     ProcMode mode)
+{
+    ProcStart r = spawn(argv, workdir, mode, -1);
+    if (r.ok() && mode == ProcMode::Detached)
+        reap_in_background(r.pid);
     return r;
 }
 
@@ -158,6 +225,106 @@ int proc_wait(pid_t pid, int timeout_ms)
         timespec ts{0, 2 * 1000000L};
         ::nanosleep(&ts, nullptr);
     }
+}
+
+ProcWatch::~ProcWatch()
+{
+    if (output_fd >= 0)
+        ::close(output_fd);
+    if (end_fd >= 0)
+        ::close(end_fd);
+    if (pid > 0 && exit_code == PROC_STILL_RUNNING)
+        reap_in_background(pid);
+}
+
+void proc_start_watched(const std::vector<std::string>& argv, const std::string& workdir,
+                        ProcWatch& w)
+{
+    w.output_fd = open_unnamed_file();
+    if (w.output_fd < 0) {
+        w.failure = {PlatformError::START, argv.empty() ? std::string() : argv[0],
+                     std::string("no file for its output: ") + std::strerror(errno)};
+        return;
+    }
+    ProcStart r = spawn(argv, workdir, ProcMode::Detached, w.output_fd);
+    w.failure = r.failure;
+    if (!r.ok())
+        return;
+    w.pid = r.pid;
+    w.end_fd = open_end_fd(w.pid);
+}
+
+int proc_watch_wait(ProcWatch& w, int timeout_ms)
+{
+    using namespace std::chrono;
+    if (w.pid <= 0)
+        return PROC_WAIT_FAILED;
+    const auto deadline = steady_clock::now() + milliseconds(std::max(timeout_ms, 0));
+    for (;;) {
+        if (w.exit_code != PROC_STILL_RUNNING)
+            return w.exit_code;
+        int status = 0;
+        const pid_t got = ::waitpid(w.pid, &status, WNOHANG);
+        if (got == w.pid) {
+            note_end(w, status);
+            return w.exit_code;
+        }
+        if (got < 0 && errno != EINTR)
+            return PROC_WAIT_FAILED;
+        const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+        if (left <= 0 || signal_noted())
+            return PROC_STILL_RUNNING;
+        // Woken by the child's end or a noted signal; without an end descriptor the child is
+        // looked at every few milliseconds.
+        pollfd p[2] = {{w.end_fd, POLLIN, 0}, {signal_fd(), POLLIN, 0}};
+        ::poll(p, 2, int(w.end_fd >= 0 ? left : std::min<long long>(left, 5)));
+    }
+}
+
+std::string proc_watch_output(const ProcWatch& w, size_t max_bytes)
+{
+    struct stat st {};
+    if (w.output_fd < 0 || ::fstat(w.output_fd, &st) != 0 || st.st_size <= 0 || max_bytes == 0)
+        return {};
+    const size_t size = size_t(st.st_size);
+    const size_t from = size > max_bytes ? size - max_bytes : 0;
+    std::string out(size - from, '\0');
+    size_t got = 0;
+    while (got < out.size()) {
+        const ssize_t n =
+            ::pread(w.output_fd, out.data() + got, out.size() - got, off_t(from + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += size_t(n);
+    }
+    out.resize(got);
+    if (from > 0) {
+        const size_t line = out.find('\n');
+        if (line != std::string::npos && line + 1 < out.size())
+            out.erase(0, line + 1);
+    }
+    return out;
+}
+
+std::string proc_output_text(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 8);
+    for (char c : bytes) {
+        if (c == '\n')
+            out += "\r\n";
+        else if (!is_line_control((unsigned char)c))
+            out += c;
+    }
+    // Blank lines and blanks at the end say nothing.
+    while (!out.empty() &&
+           (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' || out.back() == '\t'))
+        out.pop_back();
+    if (!out.empty())
+        out += "\r\n";
+    return out;
 }
 
 PathResult proc_find_program(std::string_view name, const std::string& dir)

@@ -37,6 +37,44 @@ constexpr int PROC_WAIT_FAILED = -2;
 // Waits up to timeout_ms (a negative value waits for good) for a child started Waitable.
 int proc_wait(pid_t pid, int timeout_ms);
 
+// A child started with proc_start_watched: detached as ProcMode::Detached starts it (its own
+// session, input from the null device, none of our files), but its standard output and error
+// go to an unnamed temporary file (never a pipe: it may write on after we have ended), and its
+// end is seen here. Destroying the record closes our side of the file; a child that still
+// runs is then reaped in the background.
+struct ProcWatch {
+    pid_t pid = -1;
+    PlatformFailure failure;             // code NONE when the child started
+    int output_fd = -1;                  // the unnamed file the child writes to
+    int end_fd = -1;                     // readable once the child has ended; -1: none to be had
+    int exit_code = PROC_STILL_RUNNING;  // as proc_wait gives it, once the child has ended
+    int end_signal = 0;                  // the signal that ended it, 0 when it exited
+
+    ProcWatch() = default;
+    ProcWatch(const ProcWatch&) = delete;
+    ProcWatch& operator=(const ProcWatch&) = delete;
+    ~ProcWatch();
+    bool ok() const { return failure.code == PlatformError::NONE; }
+};
+
+// Starts argv as proc_start does, watched in w (a fresh record).
+void proc_start_watched(const std::vector<std::string>& argv, const std::string& workdir,
+                        ProcWatch& w);
+
+// Waits up to timeout_ms (0: only looks) for the watched child to end, or less when an ending
+// signal is noted meanwhile (platform/signals.h). Its exit code (also in w.exit_code), or
+// PROC_STILL_RUNNING.
+int proc_watch_wait(ProcWatch& w, int timeout_ms);
+
+// What the watched child has written so far, at most its last max_bytes: from the start of a
+// line when the rest is longer (unless that line alone is longer).
+std::string proc_watch_output(const ProcWatch& w, size_t max_bytes);
+
+// A program's output as text for our own messages: line ends become "\r\n" (the last line
+// gets one too), control characters other than tabs are dropped, 8-bit bytes are kept, and
+// empty lines at the end go.
+std::string proc_output_text(std::string_view bytes);
+
 // Finds a program of the suite in dir (empty: path_program_dir()). The name may be written
 // the Windows way: with or without ".exe", in any letter case, with '\' separators; a
 // relative directory part is taken against dir. The file must be an executable file.

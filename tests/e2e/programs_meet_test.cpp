@@ -9,8 +9,9 @@
 //
 // The cases the programs met only together ride along: the compiler handing its upload to
 // the running simulator while it programs it over COM, stale answers waiting in the
-// simulator's output before a read-out (over COM more than the port holds), and the late
-// answers of a simulator whose COM port is served from a 100 ms timer.
+// simulator's output before a read-out (over COM more than the port holds), the late
+// answers of a simulator whose COM port is served from a 100 ms timer, and a simulator that
+// cannot show its window without a display failing the compile in its own words.
 #include <gtest/gtest.h>
 
 #include <errno.h>
@@ -23,6 +24,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "applink/app_window.h"
@@ -416,6 +418,70 @@ TEST_P(ProgramsMeetSerial, TheCompiledScreenReadsBackAlikeOverTheLinkAndOverCom)
     close_simulator(sim, nullptr);
 }
 
+// The SIMULATOR line's simulator started where it cannot show its window (no display, Qt's
+// own platform or the xcb one asked for): the compile shows the simulator's own words and
+// fails with the run's failure code, and no window remains. With a display (the offscreen
+// one) the same compile hands its upload over and succeeds. Each model in its own folders.
+class SimulatorStart : public ProgramsMeet {
+protected:
+    // The variable set to value (nullptr: unset) until the test ends.
+    void set_env(const char* name, const char* value)
+    {
+        const char* before = std::getenv(name);
+        kept_.emplace_back(name, before ? std::optional<std::string>(before) : std::nullopt);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    void TearDown() override
+    {
+        for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) {
+            if (it->second)
+                setenv(it->first.c_str(), it->second->c_str(), 1);
+            else
+                unsetenv(it->first.c_str());
+        }
+        ProgramsMeet::TearDown();
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> kept_;
+};
+
+TEST_P(SimulatorStart, WithoutADisplayTheSimulatorsFailureFailsTheCompile)
+{
+    const Model& m = GetParam();
+    const std::string proj = work_ + "/proj";
+    const std::string compiler = bin_ + "/" + compiler_of(m.family);
+    settings("");
+    set_env("DISPLAY", nullptr);
+    set_env("WAYLAND_DISPLAY", nullptr);
+    for (const char* platform : {static_cast<const char*>(nullptr), "xcb"}) {
+        const std::string shown = platform ? platform : "(Qt's own)";
+        set_env("QT_QPA_PLATFORM", platform);
+        const PipedRun r = piped_run({compiler, "e2e.lmc"}, proj, 120000);
+        EXPECT_TRUE(r.closed) << shown;
+        EXPECT_EQ(r.exit, 2) << shown << ": " << r.output;
+        const std::string said =
+            "/bin/" + std::string(m.name) + " ended before its window appeared (";
+        const size_t at = r.output.find(said);
+        ASSERT_NE(at, std::string::npos) << shown << ": " << r.output;
+        // The simulator's own words follow: Qt names the platform it could not start.
+        EXPECT_NE(r.output.find("xcb", at), std::string::npos) << shown << ": " << r.output;
+        EXPECT_EQ(app_find_class(*link_, m.name), 0u) << shown;
+    }
+
+    set_env("QT_QPA_PLATFORM", "offscreen");
+    const PipedRun r = piped_run({compiler, "e2e.lmc"}, proj, 120000);
+    EXPECT_TRUE(r.closed) << "the compiler's output pipe stayed open";
+    EXPECT_EQ(r.exit, 0) << r.output;
+    EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output;
+    const uint32_t sim = await_simulator();
+    ASSERT_NE(sim, 0u) << "the compiler started no simulator";
+    close_simulator(sim, nullptr);
+}
+
 // The simulator in its default settings (the Zolt436-D's small protocol on) answers on a
 // pseudo-terminal joined by socat to the one the programs use. From an empty image (the
 // demonstration plays first), a user compiles and programs five times in a row, the
@@ -512,6 +578,8 @@ std::string model_test_name(const ::testing::TestParamInfo<Model>& i)
 
 INSTANTIATE_TEST_SUITE_P(Simulators, ProgramsMeetSerial, ::testing::ValuesIn(SIMULATORS),
                          model_test_name);
+INSTANTIATE_TEST_SUITE_P(Simulators, SimulatorStart,
+                         ::testing::Values(SIMULATORS[0], SIMULATORS[3]), model_test_name);
 INSTANTIATE_TEST_SUITE_P(Simulators, ProgrammingInARowZolt,
                          ::testing::ValuesIn(lineage(Family::ZOLT)), model_test_name);
 INSTANTIATE_TEST_SUITE_P(Simulators, ProgrammingInARowLom450,

@@ -1,9 +1,16 @@
 // Simulator hand-off: the SIMULATOR line's program, starting it with the upload file's full
-// path, a missing or failing program, and a running simulator window of the model.
+// path, a missing or failing program, a program that ends with an error at its start, and a
+// running simulator window of the model.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "eventually.h"
 
 #include "frontend/compiler_profile.h"
 #include "frontend/handoff_sim.h"
@@ -27,16 +34,17 @@ struct FakeSystem {
                     return p;
             return std::string();
         };
-        host.launch = [this](const std::string& p, const std::vector<std::string>& args,
-                             std::string& error) {
+        host.launch = [this](const std::string& p, const std::vector<std::string>& args) {
+            AppLaunched r;
             if (start_fails) {
-                error = "no permission";
-                return false;
+                r.error = "no permission";
+                return r;
             }
             std::vector<std::string> call = {p};
             call.insert(call.end(), args.begin(), args.end());
             started.push_back(call);
-            return true;
+            r.up = AppUp::WINDOW;
+            return r;
         };
         host.open_in_window = [this](const std::string& cls, const std::string& text) {
             for (const std::string& w : windows)
@@ -210,5 +218,54 @@ TEST(Handoff, RunningWindowOfTheModelGetsThePath)
             EXPECT_TRUE(sys.opened.empty());
         }
         EXPECT_EQ(t.host.console, "") << "nothing is said without a named program";
+    }
+}
+
+// The hand-off as the compiler does it (the system's finding and starting, no link: no window
+// can be seen), with scripts standing in for the simulator.
+TEST(Handoff, ASimulatorThatEndsWithAnErrorAtItsStartFailsTheRunWithItsWords)
+{
+    struct Case {
+        const char* name;
+        const char* script;  // after "#!/bin/sh"
+        bool ok;
+        std::string said;  // after the start lines, $SIM for the program's path
+    } cases[] = {
+        {"fails", "echo 'sim: cannot connect to display' >&2\necho 'Available: offscreen'\nexit 1",
+         false,
+         "ERROR: $SIM ended before its window appeared (exit code 1):\r\n"
+         "sim: cannot connect to display\r\nAvailable: offscreen\r\n"},
+        {"aborts", "kill -ABRT $$", false,
+         "ERROR: $SIM ended before its window appeared (signal 6 (Aborted))\r\n"},
+        // A second instance hands the file to the first one and ends.
+        {"hands-over", "echo 'handed over'\nexit 0", true, ""},
+        // Slow to show a window, or showing none: nothing is known to have failed.
+        {"stays", "echo $$ > \"$1.pid\"\nexec sleep 600", true, ""},
+    };
+    for (const Case& c : cases) {
+        FrontTest t;
+        t.write(std::string("sim/") + c.name, std::string("#!/bin/sh\n") + c.script + "\n");
+        const std::string sim = t.work + "/sim/" + c.name;
+        ASSERT_EQ(chmod(sim.c_str(), 0755), 0);
+        CompileContext& ctx = t.fresh();
+        ctx.module_row = MODULE_ZOLT436_D;
+        ctx.options.simulator_program = sim;
+        ctx.upload_path = "demo.EEP";
+        EXPECT_EQ(handoff_run(ctx, "start\r\n"), c.ok) << c.name;
+        std::string said = c.said;
+        if (size_t at = said.find("$SIM"); at != std::string::npos)
+            said.replace(at, 4, sim);
+        EXPECT_EQ(t.host.console, "start\r\n" + sim + " " + t.work + "/demo.EEP\r\n" + said)
+            << c.name;
+        EXPECT_EQ(ctx.error_count, 0) << c.name;
+        const std::string pid_file = t.work + "/demo.EEP.pid";
+        if (c.name == std::string("stays")) {
+            ASSERT_TRUE(eventually([&] { return golden_read_file(pid_file).size() > 1; }));
+            const pid_t pid = std::stoi(golden_read_file(pid_file));
+            EXPECT_EQ(kill(pid, SIGKILL), 0) << "it was left running";
+            // Reaped in the background: no zombie remains.
+            EXPECT_TRUE(eventually(
+                [&] { return !std::filesystem::exists("/proc/" + std::to_string(pid)); }));
+        }
     }
 }

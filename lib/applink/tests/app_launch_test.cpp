@@ -1,9 +1,12 @@
 #include "applink/app_launch.h"
 #include "eventually.h"
 
+#include "../../proglink/tests/link_testkit.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -54,4 +57,65 @@ TEST(AppLaunch, StartsTheProgramInItsOwnDirectoryWithArgumentsAsGiven)
     EXPECT_FALSE(app_launch(tmpl + "/no-such-program", {}, &error));
     EXPECT_FALSE(error.empty());
     fs::remove_all(tmpl);
+}
+
+// A watched start: how a program came up, seen by its window on the link or its end.
+using AppLaunchWatched = LinkDirFixture;
+
+TEST_F(AppLaunchWatched, TellsAWindowAHandOverAnErrorAndAProgramStillStarting)
+{
+    LinkPtr link = open_link();
+    ASSERT_TRUE(link);
+    const uint32_t self =
+        link_create(*link, "LaunchTest", "launch test", [](const LinkMessage&) { return 0; });
+    const std::string peer = helper_path("pipe_peer");
+    const std::vector<std::string> sim = {"sim", std::to_string(self), "LOM436-D"};
+    const int generous = int(EVENTUALLY_DEADLINE.count());  // ends as soon as it is known
+
+    // The first instance shows its window; a second one hands its file over and ends.
+    AppLaunched first = app_launch_watched(link.get(), peer, sim, generous);
+    EXPECT_EQ(first.up, AppUp::WINDOW) << first.error;
+    const uint32_t window = app_find_class(*link, "LOM436-D");
+    ASSERT_NE(window, 0u);
+    std::vector<std::string> again = sim;
+    again.push_back("demo.EEP");
+    AppLaunched second = app_launch_watched(link.get(), peer, again, generous);
+    EXPECT_EQ(second.up, AppUp::HANDED_OVER) << second.error << second.output;
+    EXPECT_TRUE(second.ok());
+    EXPECT_TRUE(app_close_window(*link, window));
+
+    // An error at its start: how it ended and what it said last (its end, bounded).
+    const std::string many = "i=0; while [ $i -lt 5000 ]; do echo \"line $i\"; i=$((i+1)); done; "
+                             "echo 'no display' >&2; exit 4";
+    AppLaunched failed = app_launch_watched(link.get(), "/bin/sh", {"-c", many}, generous);
+    EXPECT_EQ(failed.up, AppUp::FAILED);
+    EXPECT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error, "exit code 4");
+    EXPECT_LE(failed.output.size(), APP_OUTPUT_MAX + APP_OUTPUT_MAX / 5);
+    EXPECT_GT(failed.output.size(), APP_OUTPUT_MAX / 2);
+    EXPECT_EQ(failed.output.substr(failed.output.size() - 23), "line 4999\r\nno display\r\n");
+    EXPECT_EQ(failed.output.rfind("line ", 0), 0u) << "from a line's start";
+
+    // Without a link only its end can be seen.
+    AppLaunched killed = app_launch_watched(nullptr, "/bin/sh", {"-c", "kill -TERM $$"}, generous);
+    EXPECT_EQ(killed.up, AppUp::FAILED);
+    EXPECT_EQ(killed.error, "signal 15 (Terminated)");
+    EXPECT_EQ(killed.output, "");
+
+    // One that shows no window (yet) when the wait is over is not known to have failed.
+    const std::string pid_file = dir_ + "/stays.pid";
+    AppLaunched stays = app_launch_watched(
+        link.get(), "/bin/sh", {"-c", "echo $$ > '" + pid_file + "'; exec sleep 600"}, 50);
+    EXPECT_EQ(stays.up, AppUp::RUNNING);
+    EXPECT_TRUE(stays.ok());
+    std::string pid_text;
+    ASSERT_TRUE(eventually([&] {
+        std::ifstream in(pid_file);
+        return std::getline(in, pid_text) && !pid_text.empty();
+    }));
+    EXPECT_EQ(kill(pid_t(std::stoi(pid_text)), SIGKILL), 0);
+
+    AppLaunched missing = app_launch_watched(link.get(), dir_ + "/no-such-program", {}, generous);
+    EXPECT_EQ(missing.up, AppUp::NOT_STARTED);
+    EXPECT_EQ(missing.error, "program not found: " + dir_ + "/no-such-program");
 }

@@ -143,13 +143,14 @@ void golden_capture_handoff(CompileContext& ctx)
     HandoffHost& host = ctx.io.handoff;
     host.open_in_window = [](const std::string&, const std::string&) { return false; };
     const std::string record = ctx.io.work_dir + "/started.txt";
-    host.launch = [record](const std::string& program, const std::vector<std::string>& args,
-                           std::string&) {
+    host.launch = [record](const std::string& program, const std::vector<std::string>& args) {
         std::string text = program;
         for (const std::string& a : args)
             text += " " + a;
         golden_write_file(record, golden_read_file(record) + text + "\n");
-        return true;
+        AppLaunched shown;
+        shown.up = AppUp::WINDOW;
+        return shown;
     };
 }
 
