@@ -34,6 +34,11 @@ struct AppLaunched {
     bool ok() const { return up != AppUp::NOT_STARTED && up != AppUp::FAILED; }
 };
 
+// How long a watched program may take to come up or fail: a program that comes up ends the wait
+// at once, and one that fails on a loaded machine (its toolkit finding no display, say) is still
+// seen failing.
+constexpr int APP_UP_WAIT_MS = 10000;
+
 // The most of a failed program's output shown: its end, where the reason usually is.
 constexpr size_t APP_OUTPUT_MAX = 4096;
 
@@ -42,4 +47,4 @@ constexpr size_t APP_OUTPUT_MAX = 4096;
 // for at most wait_ms, less when an ending signal is noted meanwhile (platform/signals.h).
 AppLaunched app_launch_watched(Link* link, const std::string& program,
                                const std::vector<std::string>& args,
-                               int wait_ms = APP_WINDOW_WAIT_MS);
+                               int wait_ms = APP_UP_WAIT_MS);
