@@ -7,6 +7,7 @@
 
 #include <chrono>
 
+#include "eventually.h"
 #include "platform/clock.h"
 #include "seriallink/com_link.h"
 #include "seriallink/module_link.h"
@@ -85,7 +86,8 @@ TEST(LowRateSend, AnUploadBeyondWhatThePortHoldsGoesWhole)
         // Every byte handed over once: no frame was cut short by its time-out and sent again.
         const size_t frames = small ? (upload.size() + 254) / 255 : 0;
         EXPECT_EQ(pc.written, upload.size() + 3 * frames);
-        EXPECT_GT(module.heard(), 0);
+        // The module takes what came (a send that found room at once may end before it has).
+        EXPECT_TRUE(eventually([&] { return module.heard() > 0; }));
         module.stop();
         EXPECT_THAT(module.failures(), IsEmpty());
         pty.close_master();
