@@ -46,5 +46,4 @@ constexpr size_t APP_OUTPUT_MAX = 4096;
 // come up: a window of its process appears on link (nullptr: none can be seen) or it ends,
 // for at most wait_ms, less when an ending signal is noted meanwhile (platform/signals.h).
 AppLaunched app_launch_watched(Link* link, const std::string& program,
-                               const std::vector<std::string>& args,
-                               int wait_ms = APP_UP_WAIT_MS);
+                               const std::vector<std::string>& args, int wait_ms = APP_UP_WAIT_MS);
