@@ -33,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_pty.h"
 #include "seriallink/com_link.h"
 #include "seriallink/module_link.h"
 #include "seriallink/proto_frame.h"
@@ -73,33 +74,19 @@ std::vector<uint8_t> upload_stream()
 // The far end of the line: reads what comes at once; in the small protocol it acknowledges
 // each frame.
 struct FastModule {
-    int master = -1;
-    int slave_fd = -1;
-    std::string slave;
+    BenchPty line;
     std::atomic<bool> framed{false};
     std::atomic<bool> stop{false};
     std::thread thread;
 
     FastModule()
     {
-        master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        grantpt(master);
-        unlockpt(master);
-        slave = ptsname(master);
-        // Kept open so that the line stays up between the port's opens.
-        slave_fd = open(slave.c_str(), O_RDWR | O_NOCTTY);
-        termios t{};
-        tcgetattr(slave_fd, &t);
-        cfmakeraw(&t);
-        tcsetattr(slave_fd, TCSANOW, &t);
         thread = std::thread([this] { run(); });
     }
     ~FastModule()
     {
         stop = true;
         thread.join();
-        close(slave_fd);
-        close(master);
     }
     void run()
     {
@@ -107,10 +94,10 @@ struct FastModule {
         int head = 0;           // bytes of its head read (type, length)
         std::vector<uint8_t> buf(65536);
         while (!stop) {
-            pollfd p{master, POLLIN, 0};
+            pollfd p{line.master, POLLIN, 0};
             if (poll(&p, 1, 20) <= 0)
                 continue;
-            const ssize_t got = read(master, buf.data(), buf.size());
+            const ssize_t got = read(line.master, buf.data(), buf.size());
             if (got <= 0 || !framed)
                 continue;
             for (ssize_t i = 0; i < got; ++i) {
@@ -122,7 +109,7 @@ struct FastModule {
                 if (--frame_left == 0) {
                     head = 0;
                     const uint8_t ack = SP_ACK;
-                    (void)!write(master, &ack, 1);
+                    (void)!write(line.master, &ack, 1);
                 }
             }
         }
@@ -199,7 +186,7 @@ void BM_NoteUpkeep(benchmark::State& state)
     pc.ports.table_file = dir + "/ports.ini";
     pc.ports.notes_dir = dir + "/lines";
     pc.ports.use_environment = false;
-    pc.ports.overrides[3] = module.slave;
+    pc.ports.overrides[3] = module.line.slave;
     if (!com_open(pc, 3, 115200)) {
         std::filesystem::remove_all(dir);
         return state.SkipWithError("cannot open the pty");

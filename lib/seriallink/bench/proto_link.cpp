@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_pty.h"
 #include "seriallink/com_link.h"
 #include "platform/crc16.h"
 #include "seriallink/proto_link.h"
@@ -44,48 +45,35 @@ BENCHMARK(BM_Crc16)->Arg(2042);
 
 // A module on the master side of a pty: answers every small frame with SP_ACK.
 struct AckingModule {
-    int master = -1;
-    std::string slave;
-    int slave_fd = -1;
+    BenchPty line;
     std::atomic<bool> stop{false};
     std::thread thread;
 
     AckingModule()
     {
-        master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        grantpt(master);
-        unlockpt(master);
-        slave = ptsname(master);
-        slave_fd = open(slave.c_str(), O_RDWR | O_NOCTTY);
-        termios t{};
-        tcgetattr(slave_fd, &t);
-        cfmakeraw(&t);
-        tcsetattr(slave_fd, TCSANOW, &t);
         thread = std::thread([this] { run(); });
     }
     ~AckingModule()
     {
         stop = true;
         thread.join();
-        close(slave_fd);
-        close(master);
     }
     void run()
     {
         std::vector<uint8_t> pending;
         while (!stop) {
-            pollfd p{master, POLLIN, 0};
+            pollfd p{line.master, POLLIN, 0};
             if (poll(&p, 1, 20) <= 0)
                 continue;
             uint8_t buf[512];
-            ssize_t got = read(master, buf, sizeof buf);
+            ssize_t got = read(line.master, buf, sizeof buf);
             if (got <= 0)
                 continue;
             pending.insert(pending.end(), buf, buf + got);
             while (pending.size() >= 2 && pending.size() >= size_t(pending[1]) + 3) {
                 pending.erase(pending.begin(), pending.begin() + pending[1] + 3);
                 const uint8_t ack = SP_ACK;
-                (void)!write(master, &ack, 1);
+                (void)!write(line.master, &ack, 1);
             }
         }
     }
@@ -101,7 +89,7 @@ void BM_SmallSendRoundTrip(benchmark::State& state)
     pc.ports.sys_root = dir + "/none";
     pc.ports.table_file = dir + "/ports.ini";
     pc.ports.use_environment = false;
-    pc.ports.overrides[3] = module.slave;
+    pc.ports.overrides[3] = module.line.slave;
     pc.handshake = 0;
     pc.protocol = PROTOCOL_SMALL;
     if (!com_open(pc, 3, 115200))
