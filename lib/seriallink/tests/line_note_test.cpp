@@ -240,10 +240,15 @@ TEST_F(LineNoteOnPort, ANoteThroughALinkIsTakenOnlyForTheSameLine)
     com_close(pc);  // the port is the link's to open
     const std::string link = dir / "com3";
     ASSERT_EQ(::symlink(pty.slave_path().c_str(), link.c_str()), 0);
-    PortConfig via = link_on_pty(LinkSetup{}, pty, dir);
-    via.handshake = 0;
-    via.ports.notes_dir = dir / "notes";
-    via.ports.overrides[3] = link;
+    // COM3 as the link names it, its notes beside this line's.
+    const auto port_through = [&](PtyPair& line) {
+        PortConfig p = link_on_pty(LinkSetup{}, line, dir);
+        p.handshake = 0;
+        p.ports.notes_dir = dir / "notes";
+        p.ports.overrides[3] = link;
+        return p;
+    };
+    PortConfig via = port_through(pty);
     ASSERT_TRUE(com_open(via, 3, 9600)) << com_last_error(via);
     ASSERT_TRUE(via.opened.via_link);
     EXPECT_EQ(path_file_part(line_note_path(via)), "COM3.note");
@@ -260,10 +265,7 @@ TEST_F(LineNoteOnPort, ANoteThroughALinkIsTakenOnlyForTheSameLine)
     ASSERT_TRUE(await_stamp_after(link));
     ASSERT_EQ(::unlink(link.c_str()), 0);
     ASSERT_EQ(::symlink(other.slave_path().c_str(), link.c_str()), 0);
-    PortConfig next = link_on_pty(LinkSetup{}, other, dir);
-    next.handshake = 0;
-    next.ports.notes_dir = dir / "notes";
-    next.ports.overrides[3] = link;
+    PortConfig next = port_through(other);
     ASSERT_TRUE(com_open(next, 3, 9600)) << com_last_error(next);
     EXPECT_EQ(line_note_path(next), line_note_path(via));
     EXPECT_EQ(line_note_read(next, {}, n), LineNoteRead::NONE);
