@@ -66,13 +66,6 @@ void fail(SerialDevice& dev, PlatformError kind, std::string message)
     dev.error = std::move(message);
 }
 
-int64_t now_us()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 // The time the line takes for n bytes at baud (10 bits a byte), in microseconds rounded up.
 int64_t line_us(int64_t n, int baud)
 {
@@ -82,7 +75,8 @@ int64_t line_us(int64_t n, int baud)
 // The line takes n more bytes after what it still carries.
 void note_handed(SerialDevice& dev, size_t n)
 {
-    dev.line_free_us = std::max(dev.line_free_us, now_us()) + line_us(int64_t(n), dev.baud);
+    dev.clock_us = serial_clock_us();
+    dev.line_free_us = std::max(dev.line_free_us, dev.clock_us) + line_us(int64_t(n), dev.baud);
 }
 
 std::string errno_text(int e)
@@ -213,6 +207,7 @@ SerialDevice& SerialDevice::operator=(SerialDevice&& other) noexcept
     no_counters = other.no_counters;
     no_modem_lines = other.no_modem_lines;
     line_free_us = other.line_free_us;
+    clock_us = other.clock_us;
     counts_output = other.counts_output;
     modem_override = std::move(other.modem_override);
     counters_override = std::move(other.counters_override);
@@ -293,6 +288,7 @@ void open_begin(SerialDevice& dev, const std::string& path)
     dev.no_counters = false;
     dev.no_modem_lines = false;
     dev.line_free_us = 0;
+    dev.clock_us = 0;
     dev.counts_output = false;
 }
 
@@ -351,7 +347,7 @@ bool serial_set_baud(SerialDevice& dev, int baud)
     if (!apply_settings(dev, baud, dev.handshake))
         return false;
     // What the line still carries goes on at the new rate.
-    const int64_t now = now_us();
+    const int64_t now = serial_clock_us();
     if (before > 0 && dev.line_free_us > now)
         dev.line_free_us = now + (dev.line_free_us - now) * before / baud;
     return true;
@@ -413,16 +409,39 @@ bool serial_output_counted(const SerialDevice& dev)
     return !(m == 3 || (m >= 136 && m <= 143));
 }
 
+int64_t serial_clock_us()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 long serial_output_ahead(SerialDevice& dev)
+{
+    return dev.fd < 0 ? 0 : serial_output_ahead_at(dev, serial_clock_us());
+}
+
+long serial_output_ahead_at(SerialDevice& dev, int64_t now_us)
 {
     if (dev.fd < 0)
         return 0;
-    if (dev.counts_output)
-        return std::max(serial_output_count(dev), 0);
-    const int64_t left_us = dev.line_free_us - now_us();
-    if (left_us <= 0 || dev.baud <= 0)
-        return 0;
-    return long(std::min<int64_t>((left_us * dev.baud + 9'999'999) / 10'000'000, INT32_MAX));
+    // What the line cannot have carried yet at its rate.
+    const int64_t left_us = dev.line_free_us - now_us;
+    const long timed = left_us <= 0 || dev.baud <= 0
+                           ? 0
+                           : long(std::min<int64_t>((left_us * dev.baud + 9'999'999) / 10'000'000,
+                                                    SERIAL_UNCOUNTED_HOLD));
+    if (!dev.counts_output)
+        return timed;
+    // A driver that counts what it holds says so; its FIFO holds at most a little of what
+    // the line cannot have carried yet.
+    const long held = std::max(serial_output_count(dev), 0);
+    return std::min(held + std::min(timed, SERIAL_FIFO_BYTES), SERIAL_UNCOUNTED_HOLD);
+}
+
+void serial_output_taken(SerialDevice& dev)
+{
+    dev.line_free_us = std::min(dev.line_free_us, serial_clock_us());
 }
 
 namespace {
@@ -656,6 +675,10 @@ bool serial_discard_output(SerialDevice& dev)
 {
     if (dev.fd < 0 || tcflush(dev.fd, TCOFLUSH) != 0)
         return false;
+    // What the driver held has gone; a FIFO may still send what it took, a pseudo-terminal's
+    // far end still gets what it took in.
+    const long kept = dev.counts_output ? SERIAL_FIFO_BYTES : SERIAL_UNCOUNTED_KEPT;
+    dev.line_free_us = std::min(dev.line_free_us, serial_clock_us() + line_us(kept, dev.baud));
     if (dev.discard_observer)
         dev.discard_observer();
     return true;

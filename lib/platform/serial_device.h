@@ -23,6 +23,17 @@
 
 #include "platform/platform_error.h"
 
+// The most a pseudo-terminal holds that its far end has not read: a write finds no more room
+// beyond it. Linux takes 17 to 21 KB into a pseudo-terminal nobody reads, and up to 24.5 KB
+// where its far end reads now and then; a margin above that.
+constexpr long SERIAL_UNCOUNTED_HOLD = 32768;
+// What a port's own hardware may hold beyond the queue its driver counts (a UART's transmit
+// FIFO).
+constexpr long SERIAL_FIFO_BYTES = 64;
+// What a drop of its output leaves a pseudo-terminal: what its far end's line discipline has
+// taken in already (4 KiB on Linux), which its reader still gets.
+constexpr long SERIAL_UNCOUNTED_KEPT = 4096;
+
 // Modem status outcomes.
 enum class SerialModemState {
     OK,           // `lines` holds the TIOCM_* bits
@@ -74,9 +85,12 @@ struct SerialDevice {
     bool no_counters = false;
     bool no_modem_lines = false;
     // When the line will have carried everything serial_write handed over, at the rate it went
-    // at (microseconds of the monotonic clock): what a driver that keeps no count of its output
-    // may still hold (serial_output_ahead).
+    // at (microseconds of serial_clock_us), as if it had carried bytes back to back since
+    // (serial_output_ahead).
     int64_t line_free_us = 0;
+    // The device's last reading of serial_clock_us (at its last write): a sender that goes
+    // byte after byte asks serial_output_ahead_at it instead of the clock again.
+    int64_t clock_us = 0;
     // The driver counts its output (serial_output_counted), as found when it was opened.
     bool counts_output = false;
     // Replaces the modem-status query (for tests of the CTS wait on devices without modem
@@ -148,12 +162,25 @@ int serial_output_count(SerialDevice& dev);
 // holds for the line); a pseudo-terminal reports 0 whatever its far end has not read yet.
 bool serial_output_counted(const SerialDevice& dev);
 
-// The bytes queued ahead of a byte written now, as far as the line may still have to carry
-// them: the driver's count where it keeps one (serial_output_count); from a driver that keeps
-// none (a pseudo-terminal), what serial_write handed over that the line cannot have carried
-// yet at the device's rate, as if it had carried bytes back to back since: an upper bound, for
-// the far end may have taken them sooner. 0 when nothing is open or the count fails.
+// The microseconds of the monotonic clock the device counts its line time in.
+int64_t serial_clock_us();
+
+// What the line may still carry of what serial_write handed over: the bytes ahead of a byte
+// written now. What was handed over that the line cannot have carried yet at the device's
+// rate, as if it had carried bytes back to back since (an upper bound: the far end may have
+// taken them sooner), and never more than the port itself holds: a driver that counts its
+// output says what it holds (serial_output_count) and its FIFO may hold a little more; a
+// pseudo-terminal holds no more than SERIAL_UNCOUNTED_HOLD. At most SERIAL_UNCOUNTED_HOLD
+// either way (a driver that counts whole transfer buffers says more than it holds). 0 when
+// nothing is open.
 long serial_output_ahead(SerialDevice& dev);
+// The same at now_us, a reading of serial_clock_us taken lately (dev.clock_us: that of the
+// device's last write), so that a sender that checks after every write reads no clock again.
+long serial_output_ahead_at(SerialDevice& dev, int64_t now_us);
+
+// The far end has taken everything handed over so far (it answered after the last byte): the
+// line carries none of it any more.
+void serial_output_taken(SerialDevice& dev);
 
 // Receive errors (SERIAL_ERR_* bits) counted since the previous call; 0 when the driver
 // keeps no counters.
@@ -192,6 +219,7 @@ size_t serial_write(SerialDevice& dev, const uint8_t* data, size_t n, int timeou
 bool serial_drain_output(SerialDevice& dev, int timeout_ms, SerialStop stop = {});
 
 // Drops what waits in the output queue, so that closing the device does not wait for a line
-// that does not carry it (a peer holding CTS low keeps a close waiting for many seconds).
-// False when nothing is open or the driver refuses.
+// that does not carry it (a peer holding CTS low keeps a close waiting for many seconds): the
+// line then carries at most what the drop leaves (a FIFO's bytes; SERIAL_UNCOUNTED_KEPT of a
+// pseudo-terminal). False when nothing is open or the driver refuses.
 bool serial_discard_output(SerialDevice& dev);

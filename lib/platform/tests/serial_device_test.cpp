@@ -15,11 +15,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -410,6 +412,87 @@ TEST(SerialDevice, WhatIsAheadOnAPseudoTerminalIsWhatTheLineCannotHaveCarried)
     EXPECT_LE(serial_output_ahead(dev), ahead);
     EXPECT_TRUE(eventually([&] { return serial_output_ahead(dev) == 0; }));
     EXPECT_TRUE(serial_close(dev));
+    EXPECT_EQ(serial_output_ahead(dev), 0);
+}
+
+// What a pseudo-terminal's far end has not read stays below SERIAL_UNCOUNTED_HOLD, whatever
+// the writes' sizes and however the far end reads: a write finds no room beyond it. (A kernel
+// that holds more would make every account of what such a line may still carry too short.)
+TEST(SerialDevice, APseudoTerminalHoldsNoMoreThanItsBound)
+{
+    size_t most = 0;
+    const std::vector<uint8_t> out(65536, 'a');
+    // A far end that reads nothing, writes of one size until one finds no room.
+    for (const size_t chunk : {1, 3, 8, 64, 255, 256, 1000, 1020, 1024, 2047, 4096, 65536}) {
+        Pty pty;
+        SerialDevice dev;
+        ASSERT_TRUE(serial_open(dev, pty.path, 115200, false));
+        size_t took = 0;
+        for (size_t put = chunk; put == chunk;) {
+            put = serial_write(dev, out.data(), chunk, 0);
+            took += put;
+        }
+        EXPECT_LE(took, size_t(SERIAL_UNCOUNTED_HOLD)) << "writes of " << chunk;
+        most = std::max(most, took);
+    }
+    // A far end that reads now and then, writes of any size.
+    std::mt19937 random(7);
+    std::vector<uint8_t> in(8192);
+    for (int trial = 0; trial < 40; ++trial) {
+        Pty pty;
+        SerialDevice dev;
+        ASSERT_TRUE(serial_open(dev, pty.path, 115200, false));
+        const size_t write_max = 1 + random() % 8000, read_max = 1 + random() % 8000;
+        const unsigned reads = 1 + random() % 8;
+        size_t unread = 0;
+        for (int step = 0; step < 400; ++step) {
+            unread += serial_write(dev, out.data(), 1 + random() % write_max, 0);
+            most = std::max(most, unread);
+            if (random() % reads == 0) {
+                const ssize_t got = ::read(pty.master, in.data(), 1 + random() % read_max);
+                unread -= size_t(std::max<ssize_t>(got, 0));
+            }
+        }
+        EXPECT_LE(most, size_t(SERIAL_UNCOUNTED_HOLD)) << "trial " << trial;
+    }
+    EXPECT_GT(most, 4096u) << "the pseudo-terminal took next to nothing";
+    // Nor is the bound far beyond what it takes: a line would wait for what it never held.
+    EXPECT_LT(size_t(SERIAL_UNCOUNTED_HOLD), 2 * most);
+    // A drop leaves its far end no more than SERIAL_UNCOUNTED_KEPT of what it held.
+    for (const size_t held : {size_t(100), size_t(5000), most}) {
+        Pty pty;
+        SerialDevice dev;
+        ASSERT_TRUE(serial_open(dev, pty.path, 115200, false));
+        const size_t put = serial_write(dev, out.data(), held, 0);
+        ASSERT_TRUE(serial_discard_output(dev));
+        const size_t left = pty.take(put, 100).size();
+        EXPECT_LE(left, size_t(SERIAL_UNCOUNTED_KEPT)) << "of " << put;
+    }
+}
+
+// Handed over faster than the line carries it (a far end that reads at once), no more than
+// the port can hold is ahead of a new byte; a drop leaves no more than its far end may have
+// taken in, and the far end's answer after the last byte leaves none.
+TEST(SerialDevice, WhatIsAheadIsNoMoreThanThePortHolds)
+{
+    Pty pty;
+    SerialDevice dev;
+    ASSERT_TRUE(serial_open(dev, pty.path, 1200, false));
+    const std::vector<uint8_t> out(4096, 'a');
+    size_t handed = 0;
+    while (handed < 3 * size_t(SERIAL_UNCOUNTED_HOLD)) {
+        handed += serial_write(dev, out.data(), out.size(), 1000);
+        pty.take(out.size());
+    }
+    EXPECT_EQ(serial_output_ahead(dev), SERIAL_UNCOUNTED_HOLD);
+    EXPECT_TRUE(serial_discard_output(dev));
+    EXPECT_EQ(serial_output_ahead(dev), SERIAL_UNCOUNTED_KEPT);
+    pty.take(size_t(SERIAL_UNCOUNTED_KEPT), 100);
+    serial_output_taken(dev);
+    EXPECT_EQ(serial_output_ahead(dev), 0);
+    ASSERT_EQ(serial_write(dev, out.data(), 600, 1000), 600u);  // five seconds of line
+    EXPECT_GT(serial_output_ahead(dev), 500);
+    serial_output_taken(dev);
     EXPECT_EQ(serial_output_ahead(dev), 0);
 }
 
