@@ -112,6 +112,22 @@ long com_output_held(PortConfig& pc)
     return com_pending(pc);
 }
 
+long com_output_ahead(PortConfig& pc)
+{
+    return com_is_open(pc) ? serial_output_ahead(pc.dev) : 0;
+}
+
+long com_output_ahead_at(PortConfig& pc, int64_t now_us)
+{
+    return com_is_open(pc) ? serial_output_ahead_at(pc.dev, now_us) : 0;
+}
+
+void com_output_taken(PortConfig& pc)
+{
+    if (com_is_open(pc))
+        serial_output_taken(pc.dev);
+}
+
 long com_drain(PortConfig& pc)
 {
     com_ok(pc);
@@ -202,7 +218,7 @@ long com_write(PortConfig& pc, const uint8_t* data, size_t n)
         return 0;
     }
     // The bytes queued ahead of these go first: their line time, then this write's own limit.
-    const long ahead = std::min(serial_output_ahead(pc.dev), long(COM_UNCOUNTED_HOLD));
+    const long ahead = com_output_ahead(pc);
     const int timeout =
         com_line_ms(pc, ahead) + pc.com.write_timeout_ms + int(n) + 2 * com_line_ms(pc, long(n));
     pc.dev.last = PlatformError::NONE;

@@ -47,9 +47,10 @@ bool com_close(PortConfig& pc);
 // nothing is open or the driver refused.
 long com_discard_output(PortConfig& pc);
 
-// The most output a driver that keeps no count of it may hold (a pseudo-terminal: what its
-// far end has not read yet, up to the kernel's buffer of 64 KiB, of which a drop may take all).
-constexpr size_t COM_UNCOUNTED_HOLD = 65536;
+// The most output a port may hold that the line has not carried (serial_device.h): a
+// pseudo-terminal, which keeps no count of it, holds no more of what its far end has not read,
+// and a drop may take all it holds.
+constexpr size_t COM_UNCOUNTED_HOLD = size_t(SERIAL_UNCOUNTED_HOLD);
 
 // True when the open port's driver counts the output it still holds (com_pending,
 // com_discard_output); false for a pseudo-terminal, which reports none whatever its far end
@@ -111,6 +112,16 @@ long com_pending(PortConfig& pc);
 // open.
 long com_output_held(PortConfig& pc);
 
+// What the line may still carry of what was written to it (serial_output_ahead): what it
+// cannot have carried yet at the port's rate, never more than the port holds. 0 when nothing
+// is open. The one account of it: a write's time allowance, the wait for the line before a
+// programming says it is done and the line's note all take it from here.
+long com_output_ahead(PortConfig& pc);
+// The same at a clock reading the port took lately (serial_output_ahead_at).
+long com_output_ahead_at(PortConfig& pc, int64_t now_us);
+// The module answered after the last byte written: the line carries nothing of it any more.
+void com_output_taken(PortConfig& pc);
+
 // True while the handshake holds the output back: handshake on, a COM port open and CTS low
 // (or its modem status unreadable). Never on a device without modem lines.
 bool com_held(PortConfig& pc);
@@ -131,13 +142,12 @@ int com_read_byte(PortConfig& pc, int ticks);
 // holds the line); PortConfig::written counts them. The count written: n, or fewer with pc.last
 // HELD (CTS or a write that did not go out in time), REMOVED or CANCELLED (pc.cancel, also while
 // the line holds the bytes back: pc.cancel_fd wakes that wait); -1 when nothing is open. A write
-// is given the line time, at the port's rate, of the bytes queued ahead of it (the driver's
-// count; from a driver that keeps none, as a pseudo-terminal, what was handed over lately that
-// the line cannot have carried yet, at most COM_UNCOUNTED_HOLD), then its own limit: the write
-// time-out, 1 ms a byte and twice the line time of its bytes. So neither a slow rate nor a port
-// that gives its room back in steps of kilobytes (a pseudo-terminal, a USB adapter with large
-// transfers) ends a long send early, and a line that stops carrying still ends it HELD. A port
-// that goes while the write waits for room ends it at once (REMOVED).
+// is given the line time, at the port's rate, of the bytes queued ahead of it (what the line
+// may still carry: com_output_ahead), then its own limit: the write time-out, 1 ms a byte and
+// twice the line time of its bytes. So neither a slow rate nor a port that gives its room back
+// in steps of kilobytes (a pseudo-terminal, a USB adapter with large transfers) ends a long send
+// early, and a line that stops carrying still ends it HELD. A port that goes while the write
+// waits for room ends it at once (REMOVED).
 long com_write(PortConfig& pc, const uint8_t* data, size_t n);
 
 // Writes in blocks of block_size (byte by byte when it is below 2) and stops at the first

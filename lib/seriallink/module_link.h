@@ -228,7 +228,8 @@ public:
     void handed_over();
 
 private:
-    size_t maybe_on_line();
+    long ahead() const;                // what the line may still carry (com_output_ahead)
+    size_t on_line(long ahead) const;  // of which this send's raw bytes
     size_t handed_raw() const;
     void say_note_failure();  // once: the note could not be written
     ModuleLink& ml_;
@@ -239,7 +240,6 @@ private:
     uint64_t chunk_written_ = 0;  // ... when the chunk in hand began
     size_t sent_;
     size_t going_ = 0;  // bytes of the chunk in hand
-    int counted_ = -1;  // the port's driver counts what it holds (-1: not asked yet)
     LineNoteKeeper note_;
     bool note_said_ = false;
 };
@@ -289,13 +289,14 @@ struct NotedLine {
 NotedLine module_link_complete_noted(ModuleLink& ml, const PacedSendOptions& opt = {},
                                      const LineNoteBounds& bounds = {});
 
-// The module answered after the last byte of a send that ended cleanly: the line's note (when
-// the module is outside every command) says the line carries nothing more, so that the next
-// program on it need not wait.
+// The line has carried the last byte of a send that ended cleanly (the module answered after
+// it, or the sender waited until the line could have carried it): the port's account and the
+// line's note (when the module is outside every command) say the line carries nothing more, so
+// that the next program on it need not wait.
 void module_link_line_free(ModuleLink& ml);
 
-// n more bytes went to the line after a send the note keeps (a command after its stop): the line
-// may carry them after what it still carried.
+// n more bytes went to the line after a send the note keeps (a command after its stop): the note
+// says the line may carry what the port says it may still carry, those bytes with it.
 void module_link_line_more(ModuleLink& ml, size_t n);
 
 // Hands text to ModuleLink::notice, when there is one.

@@ -26,7 +26,7 @@ constexpr int LINE_ASK_MS = 20;
 // A wait for an earlier program's bytes this long or longer is said.
 constexpr int64_t LINE_WAIT_SAID_MS = 2000;
 // What a port's own hardware may hold beyond the queue it counts (a UART's transmit FIFO).
-constexpr long LINE_FIFO_BYTES = 64;
+constexpr long LINE_FIFO_BYTES = SERIAL_FIFO_BYTES;
 // Beyond a fill's line time before the line's rate changes back.
 constexpr uint64_t FILL_LINE_SPARE_MS = 20;
 
@@ -157,8 +157,9 @@ void note_after_fill(const ModuleLink& ml, const UploadFill& left, int line_ms)
     if (ml.link || !ml.pc || !line_note_load(*ml.pc, note))
         return;
     note.fill = left;
-    // The fill queues behind whatever the port may not have dropped.
-    note.busy_until_ms = std::max(note.busy_until_ms, line_note_now_ms()) + line_ms;
+    // What the line may still carry now: what the port did not drop, and the fill behind it.
+    note.busy_until_ms =
+        line_note_now_ms() + std::max(line_ms, com_line_ms(*ml.pc, com_output_ahead(*ml.pc)));
     // Written now: a note of an earlier boot would have its fill taken for its most again.
     note.boot = line_note_boot();
     std::string why;
@@ -217,20 +218,16 @@ size_t SendTally::handed_raw() const
     return from_ + size_t(std::min<uint64_t>(ml_.pc->written - written_, size_ - from_));
 }
 
-size_t SendTally::maybe_on_line()
+long SendTally::ahead() const
 {
-    // Raw bytes handed to the driver are under way until the line has carried them: as many
-    // as the driver says it holds, or up to what a driver that keeps no count may hold.
-    if (!raw_port(ml_))
-        return 0;
-    const size_t handed = handed_raw() - from_;
-    // Asked once: the port stays the same device for the send.
-    if (counted_ < 0)
-        counted_ = com_output_counted(*ml_.pc) ? 1 : 0;
-    if (counted_ == 0)
-        return std::min(handed, COM_UNCOUNTED_HOLD);
-    const long held = com_output_held(*ml_.pc);
-    return std::min(handed, held < 0 ? COM_UNCOUNTED_HOLD : size_t(held));
+    return ml_.pc && !ml_.link ? com_output_ahead(*ml_.pc) : 0;
+}
+
+size_t SendTally::on_line(long ahead) const
+{
+    // Raw bytes of this send handed to the driver are under way until the line has carried
+    // them.
+    return raw_port(ml_) ? std::min(handed_raw() - from_, size_t(std::max(ahead, 0L))) : 0;
 }
 
 void SendTally::going(size_t n)
@@ -242,9 +239,9 @@ void SendTally::going(size_t n)
     const size_t hi = std::min(sent_ + n, size_);
     if (raw_port(ml_)) {
         const size_t handed = handed_raw();
-        const size_t on_line = maybe_on_line();
-        note_.going(handed - on_line, std::max(hi, handed),
-                    com_line_ms(*ml_.pc, long(on_line + n)));
+        const long ahead = this->ahead();
+        note_.going(handed - on_line(ahead), std::max(hi, handed),
+                    com_line_ms(*ml_.pc, ahead + long(n)));
     } else {
         note_.going(sent_, hi, com_line_ms(*ml_.pc, long(n + FRAME_COST)), n);
     }
@@ -260,9 +257,8 @@ SendOutcome SendTally::end(LinkError why)
 {
     SendOutcome out;
     const bool raw = raw_port(ml_);
-    const int line_ms = [&] {
-        return ml_.pc && !ml_.link ? com_line_ms(*ml_.pc, long(maybe_on_line())) : 0;
-    }();
+    const long ahead = this->ahead();
+    const int line_ms = ml_.pc && !ml_.link ? com_line_ms(*ml_.pc, ahead) : 0;
     if (why == LinkError::NONE && sent_ == size_) {
         out.handed = size_;
         out.confirmed = raw ? from_ : size_;
@@ -289,8 +285,7 @@ SendOutcome SendTally::end(LinkError why)
     }
     // The module took at least what the line has carried of the raw bytes, and every frame
     // acknowledged.
-    const size_t lo =
-        raw ? out.handed - std::min(out.handed - from_, maybe_on_line()) : out.confirmed;
+    const size_t lo = raw ? out.handed - on_line(ahead) : out.confirmed;
     note_.left(lo, out.handed, line_ms);
     say_note_failure();
     return out;
@@ -299,7 +294,7 @@ SendOutcome SendTally::end(LinkError why)
 void SendTally::handed_over()
 {
     const size_t at = raw_port(ml_) ? handed_raw() : sent_;
-    const int line_ms = ml_.pc && !ml_.link ? com_line_ms(*ml_.pc, long(maybe_on_line())) : 0;
+    const int line_ms = ml_.pc && !ml_.link ? com_line_ms(*ml_.pc, ahead()) : 0;
     note_.ended(note_.fill_at(at), line_ms);
     say_note_failure();
 }
@@ -480,8 +475,9 @@ void module_link_line_more(ModuleLink& ml, size_t n)
     LineNote note;
     if (ml.link || !ml.pc || !com_is_open(*ml.pc) || n == 0 || !line_note_load(*ml.pc, note))
         return;
-    note.busy_until_ms =
-        std::max(note.busy_until_ms, line_note_now_ms()) + com_line_ms(*ml.pc, long(n));
+    // They are part of what the port says the line may still carry.
+    note.busy_until_ms = std::max(
+        note.busy_until_ms, line_note_now_ms() + com_line_ms(*ml.pc, com_output_ahead(*ml.pc)));
     note.boot = line_note_boot();
     std::string why;
     if (!line_note_store(*ml.pc, note, &why))
@@ -492,7 +488,10 @@ void module_link_line_more(ModuleLink& ml, size_t n)
 void module_link_line_free(ModuleLink& ml)
 {
     LineNote note;
-    if (ml.link || !ml.pc || !com_is_open(*ml.pc) || !line_note_load(*ml.pc, note))
+    if (ml.link || !ml.pc || !com_is_open(*ml.pc))
+        return;
+    com_output_taken(*ml.pc);
+    if (!line_note_load(*ml.pc, note))
         return;
     const int64_t now = line_note_now_ms();
     if (!note.fill.empty() || note.busy_until_ms <= now)

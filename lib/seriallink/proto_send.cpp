@@ -64,6 +64,8 @@ bool send_frame(PortConfig& pc, bool short_frame, uint8_t type, std::span<const 
         const int32_t deadline = tick_deadline(wait);
         int ack = com_read_byte(pc, wait);
         if (ack == SP_ACK) {
+            // The module took the frame: the line carries nothing written before its end.
+            com_output_taken(pc);
             com_ok(pc);
             return true;
         }

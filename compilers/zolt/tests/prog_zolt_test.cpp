@@ -56,7 +56,7 @@ void note_line_busy(ProgRun& run)
         // A send of one record, done.
         const uint8_t record[] = {0x1B, '&', 'E', 0, 0, 1, 0, 'W', 0x5A};
         LineNoteKeeper note(&earlier, record);
-        note.ended({}, 5000);
+        note.ended({}, 3000);  // a little less than what a port holds at 115200
     }
     FakeClock quick;
     com_close(earlier);

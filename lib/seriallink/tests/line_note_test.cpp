@@ -371,11 +371,15 @@ TEST(LineNoteCheck, EveryFieldIsHeldToTheModulesBounds)
     wide.chunk = SP_SHORT_MAX;
     wide.fill.bytes = MODULE_LONGEST_RECORD;
     EXPECT_EQ(line_note_check(wide, {}, now), "");
-    // A line busy for what a port holds at a low rate is no forgery.
+    // A line busy for what a port holds and the longest fill at a low rate (and a second each
+    // side, as a send notes it ahead) is no forgery; a moment more is.
     LineNote slow = good;
     slow.rate = 1200;
-    slow.busy_until_ms = now + 500 * 1000;
+    const int64_t longest = ((COM_UNCOUNTED_HOLD + 512) * 10000 + 1199) / 1200 + 2000;
+    slow.busy_until_ms = now + longest;
     EXPECT_EQ(line_note_check(slow, zolt, now), "");
+    slow.busy_until_ms += 1;
+    EXPECT_NE(line_note_check(slow, zolt, now).find("busy"), std::string::npos);
 }
 
 // Whatever stands in the note's place that is no note is named and not followed: a link, a

@@ -590,6 +590,77 @@ TEST(CompleteNoted, ALineAnsweredAfterACleanEndIsFree)
     module.stop();
 }
 
+// A line whose far end reads everything at once: 200 KB handed over at 1200 baud, half an hour
+// of line, of which the port itself holds no more than COM_UNCOUNTED_HOLD.
+struct FastReadLine {
+    PtyPair pty;
+    PtyTempDir dir;
+    PortConfig pc = link_on_pty(LinkSetup{}, pty, dir);
+    const Bytes stream = fake_upload_beyond(200000);
+    std::atomic<bool> done{false};
+    std::thread reader;
+
+    FastReadLine()
+    {
+        pc.handshake = 0;
+        reader = std::thread([this] {
+            uint8_t buf[4096];
+            while (!done) {
+                if (::read(pty.master_fd(), buf, sizeof buf) <= 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+    ~FastReadLine()
+    {
+        done = true;
+        reader.join();
+        FakeClock quick;
+        com_close(pc);
+    }
+    // The ms the line's note says it is busy for from now.
+    int64_t busy_ms()
+    {
+        LineNote note;
+        return line_note_load(pc, note) ? note.busy_until_ms - line_note_now_ms() : -1;
+    }
+};
+
+// A send the port took far faster than the line carries it notes the line busy for no more
+// than the port holds: that is what the next program on the line waits for.
+TEST(SendNote, ASendThePortTookAtOnceNotesNoMoreThanThePortHolds)
+{
+    FastReadLine line;
+    ASSERT_TRUE(com_open(line.pc, 3, 1200)) << com_last_error(line.pc);
+    ModuleLink ml{.pc = &line.pc};
+    const SendOutcome out =
+        module_link_send_outcome(ml, line.stream, {.chunk = 1024, .room = PacedRoom::NONE});
+    ASSERT_TRUE(out.done());
+    const int64_t hold_ms = int64_t(COM_UNCOUNTED_HOLD) * 10000 / 1200;
+    const int64_t busy = line.busy_ms();
+    EXPECT_LE(busy, hold_ms + 1);
+    EXPECT_GT(busy, hold_ms - 10000) << "the port may still hold what it takes";
+}
+
+// A send stopped on such a line: its rest is dropped, so the line carries no more of what went
+// before than a drop leaves the far end, and the note says it is busy for that and the fill.
+TEST(SendNote, AfterADroppedRestTheLineIsBusyForWhatTheDropLeftAndTheFill)
+{
+    FastReadLine line;
+    ASSERT_TRUE(com_open(line.pc, 3, 1200)) << com_last_error(line.pc);
+    ModuleLink ml{.pc = &line.pc};
+    PacedSendOptions opt{.chunk = 1024, .room = PacedRoom::NONE};
+    opt.progress = [](size_t sent, size_t) { return sent < 100000; };
+    const SendOutcome out = module_link_send_outcome(ml, line.stream, opt);
+    ASSERT_EQ(out.end, SendEnd::STOPPED);
+    ASSERT_GT(line.busy_ms(), 60000);
+    const RecordEnd r = module_link_complete_record(ml, line.stream, out);
+    ASSERT_TRUE(r.sent);
+    ASSERT_FALSE(r.fill.empty());
+    EXPECT_LE(line.busy_ms(),
+              com_line_ms(line.pc, SERIAL_UNCOUNTED_KEPT + long(r.fill.size())) + 1);
+}
+
 // After a restart the fill of any place of the noted send goes, once: the note then says the
 // module is outside every command, also to the program after.
 TEST(CompleteNoted, ANoteOfAnEarlierBootIsCompletedOnce)
