@@ -612,9 +612,7 @@ ProgResult open_port(ProgSession& s)
     pc.block_size = o.block_size;
     // A line that still carries an earlier program's bytes opens at their rate and is given
     // them (and the fill its note names) before any rate of ours.
-    pc.com.hold_noted_rate = true;
-    const bool opened = com_open(pc, o.port, 9600);
-    pc.com.hold_noted_rate = false;
+    const bool opened = com_open_held(pc, o.port, 9600);
     if (!opened) {
         prog_say(s, REPORT_ALL, "\r\nERROR: cannot open %s: !\r\n", port_text.c_str());
         if (!com_last_error(pc).empty())

@@ -27,10 +27,6 @@ struct ComOptions {
     int write_timeout_ms = 1000;       // per write, plus 1 ms per byte and twice its line time,
                                        // after the line time of what is queued ahead of it
     int close_pause_ms = 50;           // before an open link is drained and closed
-    // com_open opens a line that its note says may still carry an earlier program's bytes (or
-    // hold the module inside a command) at the rate the note names, for module_link_complete_
-    // noted to wait and complete there: for a program that calls it after opening.
-    bool hold_noted_rate = false;
 };
 
 // Use PortConfig::cts_limit as the wait.
@@ -135,9 +131,8 @@ struct PortConfig {
     LinkType link = LinkType::NONE;
     SerialDevice dev;
     int open_baud = 0;  // the rate com_open was given (for reopening the programmer)
-    // The rate com_open was given when it opened at the line's noted rate instead
-    // (ComOptions::hold_noted_rate), until module_link_complete_noted or com_set_baud sets one;
-    // 0 otherwise.
+    // The rate com_open_held was given when it opened at the line's noted rate instead, until
+    // module_link_complete_noted or com_set_baud sets one; 0 otherwise.
     int held_baud = 0;
     ComDevice opened;     // the device the last com_open opened (kept after closing)
     int line_errors = 0;  // SERIAL_ERR_* bits counted by the last queue reading

@@ -32,7 +32,11 @@ ComDevice com_device_of(const std::string& path, const struct stat& st);
 void com_note_device(PortConfig& pc);
 
 // com_open of a device only when `accept` takes the inode its name leads to (serial_open_if);
-// `refused` words the failure for a path. Empty `accept`: com_open.
+// `refused` words the failure for a path. Empty `accept`: com_open. held: at the rate the
+// line's note names, as com_open_held.
 bool com_open_checked(PortConfig& pc, int port, int baud,
                       const std::function<bool(const struct stat&)>& accept,
-                      const std::function<std::string(const std::string& path)>& refused);
+                      const std::function<std::string(const std::string& path)>& refused,
+                      bool held = false);
+// com_reopen, at the rate the line's note names when held.
+bool com_reopen_as(PortConfig& pc, int port, int baud, bool held);

@@ -25,6 +25,13 @@
 // the reason ("COM3: /dev/ttyUSB0 is in use by another program").
 bool com_open(PortConfig& pc, int port, int baud);
 
+// com_open (again: com_reopen) of a port whose line an earlier program may have left busy: a
+// line whose note says it may still carry that program's bytes, or hold the module inside a
+// command, opens at the rate the note names (the rate asked for is kept in PortConfig::
+// held_baud), for module_link_complete_noted, which the program calls next, to wait and
+// complete there before the port goes at the rate asked for.
+bool com_open_held(PortConfig& pc, int port, int baud, bool again = false);
+
 // Opens the port again for a program that had it open (after a hand-over, or once a lost port
 // is back), as com_open does, except that it does not take a pseudo-terminal other than the
 // one it had under that name: a pseudo-terminal that has gone never comes back, and a new one

@@ -92,9 +92,15 @@ bool com_open(PortConfig& pc, int port, int baud)
     return com_open_checked(pc, port, baud, {}, {});
 }
 
+bool com_open_held(PortConfig& pc, int port, int baud, bool again)
+{
+    return again ? com_reopen_as(pc, port, baud, true)
+                 : com_open_checked(pc, port, baud, {}, {}, true);
+}
+
 bool com_open_checked(PortConfig& pc, int port, int baud,
                       const std::function<bool(const struct stat&)>& accept,
-                      const std::function<std::string(const std::string& path)>& refused)
+                      const std::function<std::string(const std::string& path)>& refused, bool held)
 {
     // A link that is still open would stay locked and leak: close it first.
     if (com_is_open(pc))
@@ -120,7 +126,7 @@ bool com_open_checked(PortConfig& pc, int port, int baud,
 
     bool handshake = !programmer && (pc.com.always_handshake || pc.handshake != 0);
     // A line still carrying an earlier program's bytes keeps their rate.
-    const int line_rate = pc.com.hold_noted_rate ? noted_rate(pc, port, path) : 0;
+    const int line_rate = held ? noted_rate(pc, port, path) : 0;
     const auto open_at = [&](int rate) {
         return accept ? serial_open_if(pc.dev, path, rate, handshake, accept,
                                        refused ? refused(path) : std::string())

@@ -56,9 +56,14 @@ void com_note_device(PortConfig& pc)
 
 bool com_reopen(PortConfig& pc, int port, int baud)
 {
+    return com_reopen_as(pc, port, baud, false);
+}
+
+bool com_reopen_as(PortConfig& pc, int port, int baud, bool held)
+{
     const ComDevice had = pc.opened;
     if (!had.pty)
-        return com_open(pc, port, baud);
+        return com_open_checked(pc, port, baud, {}, {}, held);
     // The name is looked at and the device opened in one step: a pseudo-terminal another
     // program makes between a look and an open is never opened.
     return com_open_checked(
@@ -68,5 +73,6 @@ bool com_reopen(PortConfig& pc, int port, int baud)
         },
         [](const std::string& path) {
             return path + " is another line now: the pseudo-terminal it was has gone";
-        });
+        },
+        held);
 }

@@ -212,9 +212,7 @@ bool term_open_line(Term& t, int port, int baud)
 {
     // A line that still carries an earlier program's bytes opens at their rate and is given
     // them (and the fill its note names) before anything of ours.
-    t.pc.com.hold_noted_rate = true;
-    const bool opened = com_open(t.pc, port, baud);
-    t.pc.com.hold_noted_rate = false;
+    const bool opened = com_open_held(t.pc, port, baud);
     if (!opened)
         return false;
     TermStopScope stop(t, TermStopBy::ALT_F4);

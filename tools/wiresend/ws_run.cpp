@@ -260,9 +260,7 @@ int ws_run(const std::vector<std::string>& args, PortConfig& pc, WsEnv& env)
     int status = WS_EXIT_SENT;
     int ended_by = 0;  // the signal that stopped the work on the port
     // A line that still carries an earlier program's bytes opens at their rate (see below).
-    pc.com.hold_noted_rate = true;
-    const bool opened = com_open(pc, o.port, o.baud);
-    pc.com.hold_noted_rate = false;
+    const bool opened = com_open_held(pc, o.port, o.baud);
     if (!opened) {
         say(env, "\nError: cannot open COM%d: !", o.port);
         if (!com_last_error(pc).empty())

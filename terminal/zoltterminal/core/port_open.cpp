@@ -113,9 +113,7 @@ bool Port::OpenLine(int port, int baud, bool again)
     rate_failure_.clear();
     // A line that still carries an earlier program's bytes opens at their rate: the reader
     // gives it them (and the fill its note names) before anything of ours (FreeLine).
-    pc_.com.hold_noted_rate = true;
-    const bool opened = again ? com_reopen(pc_, port, baud) : com_open(pc_, port, baud);
-    pc_.com.hold_noted_rate = false;
+    const bool opened = com_open_held(pc_, port, baud, again);
     if (!opened) {
         error_ = pc_.error;
         // The device opened but did not take its settings: refused, or gone while setting.

@@ -23,10 +23,7 @@ HcOpenFailed hc_port_open_failed(bool was_retry)
 
 bool hc_port_open_held(PortConfig& pc, int port, int baud)
 {
-    pc.com.hold_noted_rate = true;
-    const bool opened = com_open(pc, port, baud);
-    pc.com.hold_noted_rate = false;
-    return opened;
+    return com_open_held(pc, port, baud);
 }
 
 HcPortOpened hc_port_open_readout(ModuleLink& ml, int port, int baud)

@@ -28,8 +28,8 @@ struct HcPortOpened {
 };
 
 // Opens port at baud, or at the rate the line's note names while the line may still carry an
-// earlier program's bytes (ComOptions::hold_noted_rate, for this open only): the open changes
-// nothing on a line still busy. False when it did not open (pc says why).
+// earlier program's bytes (com_open_held): the open changes nothing on a line still busy. False
+// when it did not open (pc says why).
 bool hc_port_open_held(PortConfig& pc, int port, int baud);
 
 // Closes whatever is open on ml's port, opens port at baud (at the noted rate while the line
