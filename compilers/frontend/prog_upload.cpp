@@ -185,17 +185,16 @@ LinkError line_failure(ProgSession& s)
     return com_is_open(s.pc) ? LinkError::HELD : LinkError::REMOVED;
 }
 
-// The bytes of the file the line can have carried since sending began, at most done.
-int64_t carried(const ProgSession& s, int64_t done)
+// Of the last done bytes written, those the line can have carried by now.
+int64_t carried(ProgSession& s, int64_t done)
 {
-    const int per_byte = std::max(1, com_line_ms(s.pc, 1000));  // ms for 1000 bytes
-    const int64_t elapsed = int64_t(clock_now_ms()) - s.line_start_ms;
-    return std::min(done, std::max<int64_t>(0, elapsed * 1000 / per_byte));
+    return done - std::min<int64_t>(done, com_output_ahead(s.pc));
 }
 
 // Waits until the bytes written so far have left the port and crossed the line: the port's
-// own queue first, then their line time from the start of sending (with a margin), the
-// progress following when shown. False when the data did not leave or the port hung up
+// own queue first, then what the line may still carry (com_output_ahead), then a twentieth of
+// the line time of the last done bytes more, for a module whose clock goes a little slow; the
+// progress follows when shown. False when the data did not leave or the port hung up
 // (reported; a port that goes while the line carries the data, at once).
 bool wait_line(ProgSession& s, Progress& progress, int64_t done, int64_t total, bool shown = true)
 {
@@ -207,8 +206,8 @@ bool wait_line(ProgSession& s, Progress& progress, int64_t done, int64_t total, 
                      prog_port_text(s).c_str());
         return false;
     }
-    const int64_t until = s.line_start_ms + line + line / 20 + 20;
-    while (int64_t(clock_now_ms()) < until) {
+    int64_t until = -1;  // once the line has carried them: the end of the spare time
+    for (;;) {
         if (report_interrupt(s))
             return false;
         if (!com_is_open(s.pc) || com_removed(s.pc)) {
@@ -216,11 +215,22 @@ bool wait_line(ProgSession& s, Progress& progress, int64_t done, int64_t total, 
             report_removed(s);
             return false;
         }
+        const long ahead = com_output_ahead(s.pc);
         if (shown)
-            progress.show(carried(s, done) * total / std::max<int64_t>(done, 1), total);
-        clock_sleep_ms(uint32_t(std::min<int64_t>(50, until - int64_t(clock_now_ms()) + 1)));
+            progress.show((done - std::min<int64_t>(done, ahead)) * total /
+                              std::max<int64_t>(done, 1),
+                          total);
+        const int64_t now = int64_t(clock_now_ms());
+        if (ahead > 0) {
+            clock_sleep_ms(uint32_t(std::clamp(com_line_ms(s.pc, ahead), 1, 50)));
+            continue;
+        }
+        if (until < 0)
+            until = now + line / 20 + 20;
+        if (now >= until)
+            return true;
+        clock_sleep_ms(uint32_t(std::min<int64_t>(50, until - now)));
     }
-    return true;
 }
 
 // The rate the file goes at, and the module's baud command when it changes.
@@ -526,7 +536,6 @@ ProgResult verify(ProgSession& s, Progress& progress)
     progress.ok();
     // The module takes the image once the close command has reached it; the progress line
     // is done already.
-    s.line_start_ms = int64_t(clock_now_ms());
     const size_t before = s.file.size() - std::min(s.file.size(), s.prof.close_command.size());
     SendTally tally(s.ml, s.file, size_t(std::max(s.prof.longest_record, 0)), before);
     tally.going(s.file.size() - before);
@@ -746,7 +755,6 @@ ProgResult send_step(ProgSession& s, Progress& progress)
     const size_t total =
         s.file.size() -
         (s.ctx.options.verify ? std::min(s.file.size(), s.prof.close_command.size()) : 0);
-    s.line_start_ms = int64_t(clock_now_ms());
     const ProgResult sent =
         prog_small(s) ? send_small(s, total, progress) : send_raw(s, total, progress);
     // An upload that went whole leaves the test's byte as it is (written, or left as the test
@@ -779,9 +787,9 @@ ProgResult run(ProgSession& s)
     if (!(r = send_step(s, progress)).ok() ||
         (s.ctx.options.verify && !(r = verify(s, progress)).ok()))
         return r;
-    // The module answered the read-back after the upload's last byte: the line is free.
-    if (s.ctx.options.verify)
-        module_link_line_free(s.ml);
+    // The line has carried the upload's last byte (the run waited for it, and with a verify the
+    // module answered after it): the line is free for the next program.
+    module_link_line_free(s.ml);
     prog_say(s, REPORT_ALL, "Ready: %s is programed,  %ld bytes used, %ld bytes free\r\n",
              s.prof.product, long(s.facts.size_needed),
              long(int64_t(s.memory_size) + 1 - s.facts.size_needed));

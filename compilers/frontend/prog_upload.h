@@ -70,7 +70,6 @@ struct ProgSession {
     uint8_t protect_saved = 0;
     bool note_failure_said = false;  // the line's note could not be written: said once
     bool sending_started = false;
-    int64_t line_start_ms = -1;  // when the file's first bytes were written
     // The line's note said it may still carry an earlier program's bytes: an answer after
     // unanswered probes may be a late one.
     bool line_busy = false;

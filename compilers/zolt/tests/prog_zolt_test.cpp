@@ -656,6 +656,46 @@ TEST(ProgZolt, AnUploadStoppedAnywhereLeavesTheModuleReadyForTheNextRun)
     }
 }
 
+// A programming right after another on the same line: the first waited until the line had
+// carried its last byte (or the module answered after it), so it leaves the line free: its note
+// says nothing is left to carry or complete, and the next run waits for nothing. Raw and in the
+// small protocol, with and without the verify, on a module that takes the bytes at its rate.
+TEST(ProgZolt, AProgrammingLeavesTheLineFreeForTheNext)
+{
+    struct Case {
+        const char* what;
+        bool small;
+        const char* lines;
+    };
+    const Case cases[] = {
+        {"raw", false, "COM3 19200\r\nAUTOSCAN 0\r\n"},
+        {"raw, verify", false, "COM3 19200\r\nAUTOSCAN 0\r\nVERIFY\r\n"},
+        {"small", true, "COM3\r\n"},
+        {"small, verify", true, "COM3\r\nVERIFY\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZoltProgRun run;
+        run.source("main.zmc", SMALL_SOURCE + c.lines);
+        FakeEepromConfig cfg;
+        cfg.ident = ident_of(MODULE_ZOLT422_D);
+        cfg.small = c.small;
+        cfg.rate = cfg.pace_baud = c.small ? 115200 : 19200;
+        FakeEeprom module(run.pty, cfg);
+        for (int round = 1; round <= 2; ++round) {
+            EXPECT_EQ(run.compile({"main.zmc"}), EXIT_COMPILED) << run.host.console;
+            EXPECT_THAT(run.host.console, HasSubstr("Ready: "));
+            EXPECT_THAT(run.host.console, Not(HasSubstr("the line still carries"))) << round;
+            LineNote note;
+            ASSERT_TRUE(line_note_load(run.port, note));
+            EXPECT_LE(note.busy_until_ms, line_note_now_ms()) << round;
+            EXPECT_TRUE(note.fill.empty()) << round;
+        }
+        module.stop();
+        EXPECT_THAT(module.failures(), ::testing::IsEmpty());
+    }
+}
+
 // An upload an earlier program left cut (killed as it sent, its line gone): the module still
 // takes data for the record it is in. The line's note says so; the programmer completes what
 // the note names before its first probe and programs the module at the first run, raw and in
