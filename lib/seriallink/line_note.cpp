@@ -25,7 +25,7 @@
 namespace {
 
 constexpr std::string_view MAGIC = "dmsuite line note 1";
-// The note's text is padded to this length, so that an update overwrites it in place.
+// A note rewritten whole is padded to this length, so that it overwrites the one before.
 constexpr size_t NOTE_BYTES = 384;
 // The most a note file may hold that is read at all.
 constexpr uint64_t NOTE_READ_LIMIT = 4096;
@@ -55,6 +55,40 @@ std::string fill_text(const UploadFill& f)
 {
     char buf[FILL_CHARS];
     return std::string(buf, fill_chars(f, buf));
+}
+
+// The widest the numbers of the fields a send updates get (a fill's bytes and numbers of up to
+// 20 digits, its two flags and the spaces between them; a busy mark of 20 characters; a chunk
+// of 5 digits): a send's note keeps each padded to it with spaces, which a reader takes for
+// nothing at a line's end, so that an update rewrites the numbers in their place.
+constexpr size_t FILL_WIDTH = 20 + 1 + 20 + 1 + 1 + 1 + 1;
+constexpr size_t BUSY_WIDTH = 20;
+constexpr size_t CHUNK_WIDTH = 5;
+
+// The note's text; padded: the fields a send updates padded to their widths.
+std::string note_text(const LineNote& n, bool padded)
+{
+    const auto field = [padded](std::string text, size_t width) {
+        if (padded && text.size() < width)
+            text.resize(width, ' ');
+        return text;
+    };
+    return std::string(MAGIC) + "\nrate " + std::to_string(n.rate) + "\nprotocol " +
+           std::to_string(n.protocol) + "\nchunk " + field(std::to_string(n.chunk), CHUNK_WIDTH) +
+           "\nfill " + field(fill_text(n.fill), FILL_WIDTH) + "\nmost " + fill_text(n.most) +
+           "\nbusy " + field(std::to_string(n.busy_until_ms), BUSY_WIDTH) + "\nboot " + n.boot +
+           "\ndevice " + std::to_string(n.device) + " " + std::to_string(n.made_ns) + "\n" +
+           (n.protect_address >= 0 ? "protect " + std::to_string(n.protect_address) + " " +
+                                         std::to_string(n.protect_value) + "\n"
+                                   : std::string());
+}
+
+// Where the numbers after `word` (with its newline before and space after) stand in text; 0
+// when nowhere.
+size_t field_at(const std::string& text, std::string_view word)
+{
+    const size_t at = text.find(word);
+    return at == std::string::npos ? 0 : at + word.size();
 }
 
 // Reads the numbers of one line after its word; false when it does not hold exactly n.
@@ -169,14 +203,7 @@ std::string port_key(const PortConfig& pc)
 
 std::string line_note_text(const LineNote& n)
 {
-    return std::string(MAGIC) + "\nrate " + std::to_string(n.rate) + "\nprotocol " +
-           std::to_string(n.protocol) + "\nchunk " + std::to_string(n.chunk) + "\nfill " +
-           fill_text(n.fill) + "\nmost " + fill_text(n.most) + "\nbusy " +
-           std::to_string(n.busy_until_ms) + "\nboot " + n.boot + "\ndevice " +
-           std::to_string(n.device) + " " + std::to_string(n.made_ns) + "\n" +
-           (n.protect_address >= 0 ? "protect " + std::to_string(n.protect_address) + " " +
-                                         std::to_string(n.protect_value) + "\n"
-                                   : std::string());
+    return note_text(n, false);
 }
 
 bool line_note_parse(std::span<const uint8_t> bytes, LineNote& out)
@@ -354,12 +381,14 @@ bool line_note_drop(const PortConfig& pc, std::string* why)
     return false;
 }
 
-bool line_note_store(const PortConfig& pc, const LineNote& note, std::string* why)
+namespace {
+
+// Writes text as the note of the port pc has open, as line_note_store does.
+bool store_text(const PortConfig& pc, const std::string& text, std::string* why)
 {
     const std::string path = line_note_path(pc);
     std::error_code ec;
     std::filesystem::create_directories(path_dir_part(path), ec);
-    const std::string text = line_note_text(note);
     PlatformFailure failure;
     if (file_write_replace_here(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()},
                                 &failure))
@@ -369,16 +398,25 @@ bool line_note_store(const PortConfig& pc, const LineNote& note, std::string* wh
     return false;
 }
 
+}  // namespace
+
+bool line_note_store(const PortConfig& pc, const LineNote& note, std::string* why)
+{
+    return store_text(pc, line_note_text(note), why);
+}
+
 // ---- LineNoteKeeper
 
 LineNoteKeeper::LineNoteKeeper(PortConfig* pc, std::span<const uint8_t> stream, size_t limit)
-    : pc_(pc && com_is_open(*pc) ? pc : nullptr), limit_(limit), stream_(stream), reader_(stream),
-      window_(stream)
+    : pc_(pc && com_is_open(*pc) ? pc : nullptr), limit_(limit), stream_(stream), window_(stream)
 {
     if (!pc_)
         return;
-    // A send that no cut can leave inside a command (plain text) leaves the note as it is.
-    note_.most = upload_fill_most(stream, limit_);
+    // A send that no cut can leave inside a command (plain text) leaves the note as it is. The
+    // window reads the stream here, once for the send.
+    note_.most = window_.most();
+    if (limit_ > 0)
+        note_.most.bytes = std::min(note_.most.bytes, limit_);
     if (note_.most.empty()) {
         pc_ = nullptr;
         return;
@@ -406,30 +444,23 @@ LineNoteKeeper::~LineNoteKeeper()
         ::close(fd_);
 }
 
-void LineNoteKeeper::going(size_t lo, size_t hi, int line_ms, size_t chunk)
+void LineNoteKeeper::going(size_t lo, size_t hi, int line_ms, size_t chunk, int64_t now_ms)
 {
     if (!pc_)
         return;
     const bool larger = int64_t(chunk) > note_.chunk;
-    if (larger) {
+    if (larger)
         note_.chunk = int(std::min<size_t>(chunk, NOTE_CHUNK_MAX));
-        others_changed_ = true;
-    }
-    // The fill is read again only where the places the module may be at have moved, and, where
-    // the window reads them, past where its last answer holds.
+    // The fill is read again only where the places the module may be at have moved past where
+    // the last answer holds.
     if (lo != lo_ || hi != hi_) {
-        const bool held = lagging_ && lo >= lo_ && hi >= hi_ && lo < held_lo_ && hi < held_hi_;
+        const bool held = lo >= lo_ && hi >= hi_ && lo < held_lo_ && hi < held_hi_;
         lo_ = lo;
         hi_ = hi;
-        if (!held) {
-            fill_ = fill_over(lo, hi, false);
-            if (lagging_) {
-                held_lo_ = window_.held_lo();
-                held_hi_ = window_.held_hi();
-            }
-        }
+        if (!held)
+            fill_ = fill_over(lo, hi);
     }
-    const int64_t busy = line_note_now_ms() + std::max(line_ms, 0);
+    const int64_t busy = (now_ms >= 0 ? now_ms : line_note_now_ms()) + std::max(line_ms, 0);
     if (fill_ == note_.fill && busy <= note_.busy_until_ms && !larger)
         return;
     note_.fill = fill_;
@@ -443,24 +474,25 @@ void LineNoteKeeper::left(size_t lo, size_t hi, int line_ms)
 {
     if (!pc_)
         return;
-    note_.fill = fill_over(lo, hi, true);
+    note_.fill = fill_over(lo, hi);
     note_.busy_until_ms = line_note_now_ms() + std::max(line_ms, 0);
     update(true);
 }
 
-UploadFill LineNoteKeeper::fill_over(size_t lo, size_t hi, bool once)
+UploadFill LineNoteKeeper::fill_over(size_t lo, size_t hi)
 {
     UploadFill f;
-    if (!lagging_ && lo >= read_to_) {
-        f = reader_.fill_over(lo, hi);
-        read_to_ = std::max(read_to_, hi);
-    } else if (once && !lagging_) {
-        // Where the send ended, behind the last frame's end (only its start was confirmed):
-        // read once more from the start.
-        f = upload_fill_for(stream_, lo, hi);
-    } else {
-        lagging_ = true;
+    if (lo >= window_lo_ && hi >= window_hi_) {
         f = window_.fill(lo, hi);
+        window_lo_ = lo;
+        window_hi_ = hi;
+        held_lo_ = window_.held_lo();
+        held_hi_ = window_.held_hi();
+    } else {
+        // Behind where the window got to (a send that ended behind its last frame's end, whose
+        // start alone was confirmed): read once more from the start.
+        f = upload_fill_for(stream_, lo, hi);
+        held_lo_ = held_hi_ = 0;
     }
     if (limit_ > 0)
         f.bytes = std::min(f.bytes, limit_);
@@ -471,8 +503,8 @@ UploadFill LineNoteKeeper::fill_at(size_t n)
 {
     if (!pc_)
         return {};
-    // Each reader starts anew only when asked behind where it got to.
-    return lagging_ ? window_.fill_at(n) : reader_.fill_at(n);
+    // Read from the start again only when asked behind where the window got to.
+    return window_.fill_at(n);
 }
 
 void LineNoteKeeper::ended(const UploadFill& fill, int line_ms)
@@ -486,30 +518,35 @@ void LineNoteKeeper::ended(const UploadFill& fill, int line_ms)
 
 bool LineNoteKeeper::patch()
 {
-    if (fill_at_ == 0 || busy_at_ == 0)
-        return false;
-    // Only the fill and the busy time may differ from what the file holds.
-    if (others_changed_)
-        return false;
-    const UploadFill fill = note_.fill;
-    const int64_t busy = note_.busy_until_ms;
-    // Each number in its place, where its text keeps its length.
-    char fill_text[FILL_CHARS], busy_text[32];
-    const size_t fill_len = size_t(fill_chars(fill, fill_text) - fill_text);
-    const size_t busy_len =
-        size_t(std::to_chars(busy_text, busy_text + sizeof busy_text, busy).ptr - busy_text);
-    if (fill_len != fill_len_ || busy_len != busy_len_)
-        return false;
+    // During a send only the fill, the busy mark and the chunk change: each is rewritten in its
+    // place, as long as it fits there.
     size_t from = text_.size(), to = 0;
-    if (!(fill == written_.fill)) {
-        std::memcpy(text_.data() + fill_at_, fill_text, fill_len);
-        from = std::min(from, fill_at_);
-        to = std::max(to, fill_at_ + fill_len);
+    const auto put = [&](size_t at, const char* first, const char* last, size_t width) {
+        const size_t n = size_t(last - first);
+        if (at == 0 || n > width)
+            return false;
+        std::memcpy(text_.data() + at, first, n);
+        std::memset(text_.data() + at + n, ' ', width - n);
+        from = std::min(from, at);
+        to = std::max(to, at + width);
+        return true;
+    };
+    if (!(note_.fill == written_.fill)) {
+        char text[FILL_CHARS];
+        if (!put(fill_at_, text, fill_chars(note_.fill, text), FILL_WIDTH))
+            return false;
     }
-    if (busy != written_.busy_until_ms) {
-        std::memcpy(text_.data() + busy_at_, busy_text, busy_len);
-        from = std::min(from, busy_at_);
-        to = std::max(to, busy_at_ + busy_len);
+    if (note_.busy_until_ms != written_.busy_until_ms) {
+        char text[BUSY_WIDTH + 1];
+        if (!put(busy_at_, text, std::to_chars(text, text + sizeof text, note_.busy_until_ms).ptr,
+                 BUSY_WIDTH))
+            return false;
+    }
+    if (note_.chunk != written_.chunk) {
+        char text[CHUNK_WIDTH + 12];
+        if (!put(chunk_at_, text, std::to_chars(text, text + sizeof text, note_.chunk).ptr,
+                 CHUNK_WIDTH))
+            return false;
     }
     written_ = note_;
     if (from < to &&
@@ -522,29 +559,21 @@ void LineNoteKeeper::update(bool durable)
 {
     if (!failure_.empty())
         return;
-    // The first note goes to the disk whole (a new file in the place of whatever stood there);
-    // later ones overwrite it in place, padded to one length, and reach the disk when durable
-    // asks. Where only the fill and the busy time changed and their numbers keep their length,
-    // only those numbers are written.
+    // The first note goes to the disk whole (a new file in the place of whatever stood there),
+    // formatted once for the send; later ones rewrite what changed in its place, and reach the
+    // disk when durable asks.
     if (fd_ >= 0 && patch()) {
         if (durable && ::fdatasync(fd_) != 0)
             failure_ = std::strerror(errno);
         return;
     }
-    std::string text = line_note_text(note_);
-    const auto field = [&text](std::string_view word, size_t& len) -> size_t {
-        const size_t at = text.find(word);
-        if (at == std::string::npos)
-            return 0;
-        const size_t from = at + word.size();
-        const size_t end = text.find('\n', from);
-        len = (end == std::string::npos ? text.size() : end) - from;
-        return from;
-    };
-    fill_at_ = field("\nfill ", fill_len_);
-    busy_at_ = field("\nbusy ", busy_len_);
+    text_ = note_text(note_, true);
+    fill_at_ = field_at(text_, "\nfill ");
+    busy_at_ = field_at(text_, "\nbusy ");
+    chunk_at_ = field_at(text_, "\nchunk ");
+    written_ = note_;
     if (fd_ < 0) {
-        if (!line_note_store(*pc_, note_, &failure_)) {
+        if (!store_text(*pc_, text_, &failure_)) {
             if (failure_.empty())
                 failure_ = "it cannot be written";
             return;
@@ -552,15 +581,11 @@ void LineNoteKeeper::update(bool durable)
         fd_ = ::open(line_note_path(*pc_).c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd_ < 0)
             failure_ = std::strerror(errno);
-        text_ = std::move(text);
-        written_ = note_;
-        others_changed_ = false;
         return;
     }
-    text.resize(std::max(text.size(), NOTE_BYTES), ' ');
-    text_ = std::move(text);
-    written_ = note_;
-    others_changed_ = false;
+    // A number wider than its place (never in a send's note): the whole text anew, over the
+    // one before.
+    text_.resize(std::max(text_.size(), NOTE_BYTES), ' ');
     if (::pwrite(fd_, text_.data(), text_.size(), 0) != ssize_t(text_.size()) ||
         (durable && ::fdatasync(fd_) != 0))
         failure_ = std::strerror(errno ? errno : EIO);

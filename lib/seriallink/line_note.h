@@ -107,17 +107,26 @@ public:
     // limit: no fill longer (the longest record the module's uploads hold; 0: the stream's).
     LineNoteKeeper(PortConfig* pc, std::span<const uint8_t> stream, size_t limit = 0);
     // Before bytes lo..hi may reach the module (in one frame: a chunk of its data): the
-    // module is somewhere from lo to hi, and the line may carry for line_ms more.
-    void going(size_t lo, size_t hi, int line_ms = 0, size_t chunk = 0);
+    // module is somewhere from lo to hi, and the line may carry for line_ms more from now_ms
+    // (the notes' clock, read lately by the sender; -1: read now). Nothing is written while
+    // the note says so already.
+    void going(size_t lo, size_t hi, int line_ms = 0, size_t chunk = 0, int64_t now_ms = -1);
     // The module is at a place of the stream from lo to hi, and the line may carry for ms more.
     void left(size_t lo, size_t hi, int line_ms);
     // The module was left with fill (empty: outside every command); the line may carry for ms.
     void ended(const UploadFill& fill, int line_ms);
     // What completes the command a module that took the first n bytes is in (no limit): read on
-    // by the reader the send has advanced, so that asking at the send's end reads nothing again.
+    // from where the send got to, so that asking at the send's end reads nothing again.
     // A keeper that keeps no note answers nothing.
     UploadFill fill_at(size_t n);
     bool active() const { return pc_ != nullptr; }
+    // Where the fill noted last holds as the places move on: for places from lo to hi, neither
+    // below the last asked, with lo below held_lo() and hi below held_hi() (both 0 where it is
+    // read again for any other place).
+    size_t held_lo() const { return held_lo_; }
+    size_t held_hi() const { return held_hi_; }
+    // Until when the note says the line is busy (the notes' clock).
+    int64_t busy_until_ms() const { return note_.busy_until_ms; }
     // Why the note could not be written or kept current ("" while it could); once it could
     // not, the keeper tries no more.
     const std::string& failure() const { return failure_; }
@@ -129,27 +138,24 @@ public:
 private:
     void update(bool durable);
     bool patch();
-    // The fill of the places lo to hi (once: asked at the end, not to be asked again).
-    UploadFill fill_over(size_t lo, size_t hi, bool once);
+    // The fill of the places lo to hi.
+    UploadFill fill_over(size_t lo, size_t hi);
     PortConfig* pc_;
     size_t limit_;
     std::span<const uint8_t> stream_;
-    // Places asked one stretch after the other (a frame after the frame before) are read by
-    // the reader; stretches whose start lags behind (raw bytes the line may not have carried
-    // yet) by the window. Each reads the stream once for the send.
-    UploadReader reader_;
-    size_t read_to_ = 0;  // the last place the reader was asked for
+    // The stretches of places a send asks for move on (a frame after the frame before, or raw
+    // bytes the line may not have carried yet behind the last handed over): the window reads
+    // the stream once for the send.
     UploadWindow window_;
-    bool lagging_ = false;           // the window is in use
-    size_t lo_ = 0, hi_ = SIZE_MAX;  // the places the fill was read for last
-    // The window's answer holds for later places with lo below held_lo_ and hi below held_hi_.
+    size_t window_lo_ = 0, window_hi_ = 0;  // the last stretch it was asked for
+    size_t lo_ = 0, hi_ = SIZE_MAX;         // the places the fill was read for last
+    // Its answer holds for later places with lo below held_lo_ and hi below held_hi_.
     size_t held_lo_ = 0, held_hi_ = 0;
     UploadFill fill_{};  // and what they need
     LineNote note_{};
     LineNote written_{};  // the note as its file holds it
-    std::string text_;    // and its text, with where the fill's and the busy time's numbers
-    size_t fill_at_ = 0, fill_len_ = 0, busy_at_ = 0, busy_len_ = 0;  // stand (0: nowhere)
-    int fd_ = -1;                  // the note's file, kept open for the updates
-    bool others_changed_ = false;  // a field besides the fill and the busy time changed
+    std::string text_;    // and its text, with where the numbers of the fill, the busy time
+    size_t fill_at_ = 0, busy_at_ = 0, chunk_at_ = 0;  // and the chunk stand (0: nowhere)
+    int fd_ = -1;                                      // the note's file, kept open for the updates
     std::string failure_;
 };

@@ -322,6 +322,73 @@ struct Open {
     HashState hash;
 };
 
+// The most that command o needs at its places from lo to hi: its first place there needs
+// the most bytes (the letters' one byte aside) and numbers; a number's end and a lead may
+// be asked at any.
+UploadFill open_most(std::span<const uint8_t> s, const Open& o, size_t lo, size_t hi)
+{
+    const Command& c = o.c;
+    const size_t a = std::max(lo, c.start + 1);
+    const size_t z = std::min({hi, c.end - 1, s.size()});
+    UploadFill f;
+    if (a > z)
+        return f;
+    if (a < o.letters)
+        f.bytes = 1;
+    const size_t from = std::max(a, o.letters);
+    if (from > z)
+        return f;
+    switch (c.kind) {
+    case RECORD:
+        if (from < c.data)
+            f.bytes = std::max(f.bytes, c.data - from);
+        if (z >= c.data)
+            f.bytes = std::max(f.bytes, c.end - std::max(from, c.data));
+        break;
+    case PARAMS:
+        f.bytes = std::max(f.bytes, c.end - from);
+        if (c.lead_at >= from && c.lead_at <= z)
+            f.lead = c.lead;
+        break;
+    case HASH: {
+        // The numbers begun only grow from place to place: the first place needs the most
+        // numbers and is the one a lead may be asked at. A number's end may be asked at any:
+        // the places are walked until one asks for it.
+        HashState state = o.hash;
+        hash_walk(s, state, from);
+        f = upload_fill_max(f, hash_fill(c, state));
+        for (size_t n = from + 1; n <= z && !f.ends_number; ++n) {
+            hash_walk(s, state, n);
+            f.ends_number = hash_fill(c, state).ends_number;
+        }
+        break;
+    }
+    }
+    return f;
+}
+
+// The commands of s one after the other, each once, from `scan` on (read_to opens the same):
+// false at the stream's end.
+bool next_command(std::span<const uint8_t> s, size_t& scan, Open& out)
+{
+    while (scan < s.size()) {
+        const uint8_t b = s[scan];
+        if (b != ESC && b != '#') {
+            ++scan;
+            continue;
+        }
+        const Parsed p = command_at(s, scan);
+        scan = std::max(p.c.next, scan + 1);
+        if (p.c.end > p.c.start + 1) {
+            out = Open{.c = p.c,
+                       .letters = std::max(p.letters, p.c.start + 1),
+                       .hash = {.read_to = p.letters}};
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 UploadFill upload_fill_max(const UploadFill& a, const UploadFill& b)
@@ -365,49 +432,9 @@ struct UploadReader::Reading {
         std::erase_if(open_, [n](const Open& o) { return o.c.end <= n; });
     }
 
-    // The most that command o needs at its places from lo to hi: its first place there needs
-    // the most bytes (the letters' one byte aside) and numbers; a number's end and a lead may
-    // be asked at any.
     UploadFill command_most(const Open& o, size_t lo, size_t hi) const
     {
-        const Command& c = o.c;
-        const size_t a = std::max(lo, c.start + 1);
-        const size_t z = std::min({hi, c.end - 1, s_.size()});
-        UploadFill f;
-        if (a > z)
-            return f;
-        if (a < o.letters)
-            f.bytes = 1;
-        const size_t from = std::max(a, o.letters);
-        if (from > z)
-            return f;
-        switch (c.kind) {
-        case RECORD:
-            if (from < c.data)
-                f.bytes = std::max(f.bytes, c.data - from);
-            if (z >= c.data)
-                f.bytes = std::max(f.bytes, c.end - std::max(from, c.data));
-            break;
-        case PARAMS:
-            f.bytes = std::max(f.bytes, c.end - from);
-            if (c.lead_at >= from && c.lead_at <= z)
-                f.lead = c.lead;
-            break;
-        case HASH: {
-            // The numbers begun only grow from place to place: the first place needs the most
-            // numbers and is the one a lead may be asked at. A number's end may be asked at any:
-            // the places are walked until one asks for it.
-            HashState state = o.hash;
-            hash_walk(s_, state, from);
-            f = upload_fill_max(f, hash_fill(c, state));
-            for (size_t n = from + 1; n <= z && !f.ends_number; ++n) {
-                hash_walk(s_, state, n);
-                f.ends_number = hash_fill(c, state).ends_number;
-            }
-            break;
-        }
-        }
-        return f;
+        return open_most(s_, o, lo, hi);
     }
     UploadFill fill_at(size_t n)
     {
@@ -561,32 +588,113 @@ UploadReader::Piece UploadReader::piece_at(size_t n)
     return p;
 }
 
-void UploadWindow::push(Marks& m, const Mark& mark)
-{
-    // A piece before that needs no more than this one counts no more: every window that holds
-    // any of its places holds this one's first place too.
-    while (m.marks.size() > m.first && m.marks.back().value <= mark.value)
-        m.marks.pop_back();
-    // What went out of the window goes once it is half the marks (no more moved than went).
-    if (m.first > 0 && 2 * m.first >= m.marks.size()) {
-        m.marks.erase(m.marks.begin(), m.marks.begin() + std::ptrdiff_t(m.first));
-        m.first = 0;
+// The window's commands: taken in as hi moves on, in order of their start, with what each needs
+// at all its places (`full`). Three stretches of them: [first, mid) begin before lo (lo may lie
+// inside them: they are asked for lo to hi each time); [mid, done) lie whole from lo to hi (their
+// most, kept in order of need, gives theirs at once); [done, taken) reach beyond hi (asked each
+// time). Fewer than a few of the first and the last at any time: commands overlap only in an
+// unknown command's few parameters.
+struct UploadWindow::Commands {
+    struct Entry {
+        Open o;
+        UploadFill full;
+    };
+    // An index in order of need: each entry's value is less than the one before.
+    struct Order {
+        std::vector<size_t> at;
+        size_t front = 0;
+    };
+
+    explicit Commands(std::span<const uint8_t> stream) : s(stream) {}
+
+    std::span<const uint8_t> s;
+    size_t scan = 0;          // where the reading goes on
+    size_t base = 0;          // the index of list's first entry
+    std::vector<Entry> list;  // the commands read (those before `base` gone)
+    bool kept_all = false;    // the list holds the whole stream's (read by most)
+    size_t first = 0, mid = 0, done = 0, taken = 0;                     // the stretches, as indexes
+    Order bytes, numbers;                                               // of [mid, done)
+    size_t ends_at = SIZE_MAX, wait_at = SIZE_MAX, rate_at = SIZE_MAX;  // its last with each
+
+    Entry& at(size_t i) { return list[i - base]; }
+    size_t end() const { return base + list.size(); }
+
+    // Reads one command more; false at the stream's end.
+    bool read_one()
+    {
+        Open o;
+        if (!next_command(s, scan, o))
+            return false;
+        list.push_back({o, open_most(s, o, 0, SIZE_MAX)});
+        return true;
     }
-    m.marks.push_back(mark);
+    // The list's entry i, read when it is not yet; false beyond the stream's commands.
+    bool have(size_t i) { return i < end() || (i == end() && read_one()); }
+
+    // Takes entry i into the order of the values `Value` of those from mid on.
+    template <size_t UploadFill::*Value> void push(Order& order, size_t i)
+    {
+        if (order.at.size() > order.front && order.at.back() < mid)
+            order.front = order.at.size();  // every one in it is gone before mid
+        // One before that needs no more than this one counts no more: it leaves first.
+        const size_t value = at(i).full.*Value;
+        while (order.at.size() > order.front && order.at.back() >= mid &&
+               at(order.at.back()).full.*Value <= value)
+            order.at.pop_back();
+        if (order.front > 0 && 2 * order.front >= order.at.size()) {
+            order.at.erase(order.at.begin(), order.at.begin() + std::ptrdiff_t(order.front));
+            order.front = 0;
+        }
+        order.at.push_back(i);
+    }
+    // The first of order still from mid on: the one whose need is the most there; SIZE_MAX
+    // when none is.
+    size_t most(Order& order)
+    {
+        while (order.front < order.at.size() && order.at[order.front] < mid)
+            ++order.front;
+        return order.front < order.at.size() ? order.at[order.front] : SIZE_MAX;
+    }
+    // Drops the entries before `first` once they are half the list (none when it is kept whole).
+    void trim()
+    {
+        if (kept_all || first - base < 64 || 2 * (first - base) < list.size())
+            return;
+        list.erase(list.begin(), list.begin() + std::ptrdiff_t(first - base));
+        base = first;
+    }
+};
+
+UploadWindow::UploadWindow(std::span<const uint8_t> stream)
+    : c_(std::make_unique<Commands>(stream)), size_(stream.size())
+{
 }
 
-size_t UploadWindow::most(Marks& m, size_t lo)
+UploadWindow::~UploadWindow() = default;
+
+UploadFill UploadWindow::most()
 {
-    while (m.first < m.marks.size() && m.marks[m.first].end <= lo)
-        ++m.first;
-    if (m.first == m.marks.size())
-        return 0;
-    // The first piece may have lo inside it; every later one lies after lo whole.
-    const Mark& front = m.marks[m.first];
-    size_t value = front.value - (front.decays && lo > front.at ? lo - front.at : 0);
-    if (m.first + 1 < m.marks.size())
-        value = std::max(value, m.marks[m.first + 1].value);
-    return value;
+    Commands& c = *c_;
+    UploadFill f;
+    // Before the window begins, its commands are kept as they are read, unless the stream holds
+    // far more of them than an upload does (one in 16 bytes): then the window reads them once
+    // more, so that what is kept stays small.
+    size_t scan = c.scan;
+    if (c.end() == 0 && c.scan == 0) {
+        c.kept_all = true;
+        while (c.kept_all && c.read_one()) {
+            f = upload_fill_max(f, c.list.back().full);
+            if (c.list.size() > size_ / 16 + 1024) {
+                scan = c.scan;
+                c = Commands(c.s);
+            }
+        }
+        if (c.kept_all)
+            return f;
+    }
+    for (Open o; next_command(c.s, scan, o);)
+        f = upload_fill_max(f, open_most(c.s, o, 0, SIZE_MAX));
+    return f;
 }
 
 UploadFill UploadWindow::fill(size_t lo, size_t hi)
@@ -594,42 +702,125 @@ UploadFill UploadWindow::fill(size_t lo, size_t hi)
     lo = std::min(lo, size_);
     hi = std::max(std::min(hi, size_), lo);
     // Nothing new taken in and lo short of where the answer may change: the last answer.
-    if (next_ > hi && lo < settled_to_)
+    if (hi < held_hi_ && lo < held_lo_ && hi >= hi_ && lo >= lo_)
         return last_;
-    while (next_ <= hi) {
-        const UploadReader::Piece p = reader_.piece_at(next_);
-        push(bytes_, {.at = next_, .end = p.end, .value = p.fill.bytes, .decays = p.decays});
-        push(numbers_, {.at = next_, .end = p.end, .value = p.fill.numbers, .decays = false});
-        if (p.fill.ends_number)
-            ends_at_ = p.end;
-        if (p.fill.lead == UploadLead::WAIT)
-            wait_at_ = p.end;
-        if (p.fill.lead == UploadLead::RATE)
-            rate_at_ = p.end;
-        next_ = p.end;
+    // A window after the one before (a frame after a frame): what it holds is asked for whole,
+    // nothing is kept in order for the windows after.
+    const bool stepped = lo >= hi_;
+    lo_ = lo;
+    hi_ = hi;
+    Commands& c = *c_;
+    const auto start = [&c](size_t i) { return c.at(i).o.c.start; };
+    while (c.have(c.taken) && start(c.taken) < hi)
+        ++c.taken;
+    while (c.mid < c.taken && start(c.mid) + 1 < lo)
+        ++c.mid;
+    c.done = std::max(c.done, c.mid);
+    while (c.first < c.mid && c.at(c.first).o.c.end <= lo)
+        ++c.first;
+    if (stepped) {
+        // Each of its few commands asked for the window; it holds for no other.
+        UploadFill f;
+        for (size_t i = c.first; i < c.taken; ++i)
+            f = upload_fill_max(f, open_most(c.s, c.at(i).o, lo, hi));
+        c.trim();
+        held_lo_ = lo + 1;
+        held_hi_ = hi + 1;
+        return last_ = f;
     }
-    last_ = {.bytes = most(bytes_, lo),
-             .numbers = most(numbers_, lo),
-             .ends_number = ends_at_ > lo,
-             .lead = rate_at_ > lo   ? UploadLead::RATE
-                     : wait_at_ > lo ? UploadLead::WAIT
-                                     : UploadLead::NONE};
-    // The answer holds until lo leaves a first piece, passes a flag's last place, or (where a
-    // first piece counts down and needs the most) moves inside it.
-    settled_to_ = SIZE_MAX;
-    for (const Marks* m : {&bytes_, &numbers_}) {
-        if (m->first == m->marks.size())
-            continue;
-        const Mark& front = m->marks[m->first];
-        settled_to_ = std::min(settled_to_, front.end);
-        const size_t second = m->first + 1 < m->marks.size() ? m->marks[m->first + 1].value : 0;
-        if (front.decays && front.value - (lo > front.at ? lo - front.at : 0) > second)
-            settled_to_ = std::min(settled_to_, std::max(lo, front.at) + 1);
+    while (c.done < c.taken && c.at(c.done).o.c.end - 1 <= hi) {
+        const UploadFill& full = c.at(c.done).full;
+        c.push<&UploadFill::bytes>(c.bytes, c.done);
+        c.push<&UploadFill::numbers>(c.numbers, c.done);
+        if (full.ends_number)
+            c.ends_at = c.done;
+        if (full.lead == UploadLead::WAIT)
+            c.wait_at = c.done;
+        if (full.lead == UploadLead::RATE)
+            c.rate_at = c.done;
+        ++c.done;
     }
-    for (const size_t at : {ends_at_, wait_at_, rate_at_})
-        if (at > lo)
-            settled_to_ = std::min(settled_to_, at);
-    return last_;
+    c.trim();
+
+    // Those whole from lo to hi.
+    UploadFill f;
+    const size_t by_bytes = c.most(c.bytes), by_numbers = c.most(c.numbers);
+    const bool ends = c.ends_at != SIZE_MAX && c.ends_at >= c.mid;
+    const bool rate = c.rate_at != SIZE_MAX && c.rate_at >= c.mid;
+    const bool wait = c.wait_at != SIZE_MAX && c.wait_at >= c.mid;
+    if (by_bytes != SIZE_MAX)
+        f.bytes = c.at(by_bytes).full.bytes;
+    if (by_numbers != SIZE_MAX)
+        f.numbers = c.at(by_numbers).full.numbers;
+    f.ends_number = ends;
+    f.lead = rate ? UploadLead::RATE : wait ? UploadLead::WAIT : UploadLead::NONE;
+    // Those lo or hi lies inside: asked for the stretch.
+    std::vector<std::pair<size_t, UploadFill>>& edge = edge_;
+    edge.clear();
+    const auto ask = [&](size_t i) {
+        const UploadFill e = open_most(c.s, c.at(i).o, lo, hi);
+        edge.emplace_back(i, e);
+        f = upload_fill_max(f, e);
+    };
+    for (size_t i = c.first; i < c.mid; ++i)
+        ask(i);
+    for (size_t i = c.done; i < c.taken; ++i)
+        ask(i);
+    last_ = f;
+
+    // Where the answer may change as lo moves on: once one whole from lo to hi whose need is the
+    // most (or the last that asks for a number's end, a wait or a rate) begins before lo, and at
+    // once where one lo lies inside gives the answer anything. And as hi moves on: inside one
+    // that reaches beyond hi and may need more than the answer, where a place of it does (a
+    // record's letters and data, a parameter that is a wait or a rate, a number's end), and at
+    // the start of the next command that may need more (looked for a few commands ahead while
+    // lo may stay).
+    const auto more = [&f](const UploadFill& g) {
+        return g.bytes > f.bytes || g.numbers > f.numbers || (g.ends_number && !f.ends_number) ||
+               g.lead > f.lead;
+    };
+    held_lo_ = SIZE_MAX;
+    held_hi_ = SIZE_MAX;
+    for (const size_t i : {by_bytes, by_numbers, ends ? c.ends_at : SIZE_MAX,
+                           rate ? c.rate_at : SIZE_MAX, wait ? c.wait_at : SIZE_MAX})
+        if (i != SIZE_MAX)
+            held_lo_ = std::min(held_lo_, start(i) + 2);
+    for (const auto& [i, e] : edge) {
+        const Open& o = c.at(i).o;
+        const Command& k = o.c;
+        if (hi < std::min(k.end - 1, size_) && more(c.at(i).full)) {
+            size_t change = hi + 1;
+            if (hi < o.letters)
+                change = o.letters;
+            else if (k.kind == RECORD)
+                change = hi < k.data ? k.data : SIZE_MAX;
+            else if (k.kind == PARAMS)
+                change = hi < k.lead_at && k.lead != UploadLead::NONE ? k.lead_at : SIZE_MAX;
+            else if (e.ends_number)
+                change = SIZE_MAX;
+            held_hi_ = std::min(held_hi_, change);
+        }
+        const bool gives = (e.bytes > 0 && e.bytes == f.bytes) ||
+                           (e.numbers > 0 && e.numbers == f.numbers) || e.ends_number ||
+                           (e.lead != UploadLead::NONE && e.lead == f.lead);
+        if (gives)
+            held_lo_ = std::min(held_lo_, i < c.mid ? lo + 1 : k.start + 2);
+    }
+    size_t next = c.taken;
+    for (int ahead = 0; ahead < 8 && held_lo_ > lo + 1 && c.have(next) && !more(c.at(next).full);
+         ++ahead)
+        ++next;
+    if (c.have(next))
+        held_hi_ = std::min(held_hi_, start(next) + 1);
+    return f;
+}
+
+UploadFill UploadWindow::fill_at(size_t n)
+{
+    // Where the window got to, or behind it: a reader from the start.
+    if (n >= lo_ && n >= hi_)
+        return fill(n, n);
+    return UploadReader(c_->s).fill_at(n);
 }
 
 UploadFill upload_fill_for(std::span<const uint8_t> stream, size_t lo, size_t hi)

@@ -39,6 +39,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 // The fill of bytes, and the number that completes a '#' command's number.
@@ -127,44 +128,30 @@ private:
 };
 
 // The fill for the places from lo to hi of a send, as both move on (neither ever goes back):
-// the most any of them needs, read once for the whole send.
+// the most any of them needs, each command read once for the whole send.
 class UploadWindow {
 public:
-    explicit UploadWindow(std::span<const uint8_t> stream) : reader_(stream), size_(stream.size())
-    {
-    }
+    explicit UploadWindow(std::span<const uint8_t> stream);
+    ~UploadWindow();
+    UploadWindow(const UploadWindow&) = delete;
+    UploadWindow& operator=(const UploadWindow&) = delete;
+    // What upload_fill_most gives (without a limit), read at once; what the window reads later
+    // is then read already.
+    UploadFill most();
     UploadFill fill(size_t lo, size_t hi);
-    // The fill of place n alone, read on from where the window got to (from the start when n
-    // lies behind it).
-    UploadFill fill_at(size_t n) { return reader_.fill_at(n); }
+    // The fill of place n alone (from the start again when n lies behind the window).
+    UploadFill fill_at(size_t n);
     // The last answer holds for every later window whose lo is below held_lo() and whose hi is
     // below held_hi() (fill would give it again without reading).
-    size_t held_lo() const { return settled_to_; }
-    size_t held_hi() const { return next_; }
+    size_t held_lo() const { return held_lo_; }
+    size_t held_hi() const { return held_hi_; }
 
 private:
-    // A piece of places [at, end) and the most any of them needs: value at `at`, one less at
-    // each later place where it decays. Kept so that, after the first, each needs less than
-    // the one before.
-    struct Mark {
-        size_t at;
-        size_t end;
-        size_t value;
-        bool decays;
-    };
-    // The marks still in a window: marks[first..].
-    struct Marks {
-        std::vector<Mark> marks;
-        size_t first = 0;
-    };
-    static void push(Marks& m, const Mark& mark);
-    static size_t most(Marks& m, size_t lo);
-    UploadReader reader_;
+    struct Commands;
+    std::unique_ptr<Commands> c_;
     size_t size_;
-    size_t next_ = 0;  // the first place not yet taken in
-    Marks bytes_, numbers_;
-    // The ends of the last pieces (0: none) that asked for a number's end and for each lead.
-    size_t ends_at_ = 0, wait_at_ = 0, rate_at_ = 0;
-    UploadFill last_{};      // the last answer
-    size_t settled_to_ = 0;  // and the first lo it may not hold for
+    size_t lo_ = 0, hi_ = 0;  // the last window asked
+    UploadFill last_{};       // and its answer, which holds
+    size_t held_lo_ = 0, held_hi_ = 0;
+    std::vector<std::pair<size_t, UploadFill>> edge_;  // room for the commands at its edges
 };

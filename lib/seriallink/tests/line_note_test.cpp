@@ -598,6 +598,21 @@ TEST_F(LineNoteOnPort, AKeeperKeepsTheProtectByteNoted)
     EXPECT_EQ(n.protect_value, 0x12);
 }
 
+// A note file's text without the spaces that pad its lines and its end.
+std::string without_padding(const std::vector<uint8_t>& bytes)
+{
+    std::string text;
+    for (const uint8_t b : bytes) {
+        if (b == '\n')
+            while (!text.empty() && text.back() == ' ')
+                text.pop_back();
+        text.push_back(char(b));
+    }
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
 // A longer upload: records of 150 bytes (fill numbers of one, two and three digits as a send
 // goes through them), '#' commands between them.
 Bytes stream_of_records()
@@ -616,7 +631,8 @@ Bytes stream_of_records()
 
 // Frame after frame (each from where the last ended) and raw (from what the line may not have
 // carried yet), the file holds after each step exactly the note's text with the fill of that
-// stretch: also where only the fill's numbers were rewritten in their place.
+// stretch (its lines padded with spaces): also where only the fill's numbers were rewritten in
+// their place.
 TEST_F(LineNoteOnPort, AKeeperNotesEachStretchWithItsFillWhateverTheSendsShape)
 {
     const Bytes s = stream_of_records();
@@ -633,10 +649,7 @@ TEST_F(LineNoteOnPort, AKeeperNotesEachStretchWithItsFillWhateverTheSendsShape)
             LineNote n;
             ASSERT_TRUE(line_note_parse(bytes, n)) << lo << ".." << hi;
             ASSERT_EQ(n.fill, want) << lo << ".." << hi;
-            std::string text(bytes.begin(), bytes.end());
-            while (!text.empty() && text.back() == ' ')
-                text.pop_back();
-            ASSERT_EQ(text, line_note_text(n)) << lo << ".." << hi;
+            ASSERT_EQ(without_padding(bytes), line_note_text(n)) << lo << ".." << hi;
         }
         // The end behind the last stretch's end (its frame not confirmed).
         keeper.left(s.size() - 20, s.size() - 10, 0);

@@ -357,4 +357,46 @@ TEST(UploadFill, EveryWayOfReadingAStretchGetsTheMostOfItsPlaces)
     }
 }
 
+// A window read whole at first (for the most a cut needs) or as it goes, whose ends move on in
+// steps of any size, one end at a time too, and wide or narrow: each stretch gets its own fill,
+// also where the window answers from what it read before.
+TEST(UploadFill, AWindowGivesEachStretchItsFillHoweverItsEndsMove)
+{
+    std::mt19937 rng(7);
+    for (int round = 0; round < 400; ++round) {
+        const Bytes s = mixed_stream(rng);
+        UploadWindow window(s);
+        if (round % 2) {
+            ASSERT_EQ(window.most(), upload_fill_most(s)) << round;
+        }
+        const size_t hi_step = 1 + rng() % 40, width = 1 + rng() % 120;
+        size_t lo = 0, hi = 0;
+        while (lo < s.size()) {
+            if (rng() % 3)
+                hi = std::min(s.size(), hi + 1 + rng() % hi_step);
+            lo = std::max(lo, hi - std::min(hi, size_t(rng() % width)));
+            if (hi == s.size() && rng() % 4 == 0)
+                lo = std::min(s.size(), lo + 1 + rng() % 8);
+            ASSERT_EQ(window.fill(lo, hi), upload_fill_for(s, lo, hi))
+                << round << ": " << lo << ".." << hi;
+        }
+        ASSERT_EQ(window.fill_at(s.size()), upload_fill_for(s, s.size(), s.size())) << round;
+    }
+    // A long stream of far more commands than an upload holds: the window keeps only those
+    // about it.
+    Bytes many;
+    while (many.size() < 40000) {
+        const Bytes part = mixed_stream(rng);
+        many.insert(many.end(), part.begin(), part.end());
+        for (int i = 0; i < 8; ++i)
+            add(many, "#X1\r#X22\r#+$\033X\001\033BA\001\002##");
+    }
+    UploadWindow window(many);
+    ASSERT_EQ(window.most(), upload_fill_most(many));
+    for (size_t hi = 0, lo = 0; hi <= many.size(); hi += 1 + rng() % 90) {
+        lo = std::max(lo, hi - std::min(hi, size_t(rng() % 300)));
+        ASSERT_EQ(window.fill(lo, hi), upload_fill_for(many, lo, hi)) << lo << ".." << hi;
+    }
+}
+
 }  // namespace
