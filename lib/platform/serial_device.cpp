@@ -416,21 +416,28 @@ int64_t serial_clock_us()
         .count();
 }
 
+long serial_line_ahead(int64_t line_free_us, int64_t now_us, int baud)
+{
+    const int64_t left_us = line_free_us - now_us;
+    if (left_us <= 0 || baud <= 0)
+        return 0;
+    return long(
+        std::min<int64_t>((left_us * baud + 9'999'999) / 10'000'000, SERIAL_UNCOUNTED_HOLD));
+}
+
 long serial_output_ahead(SerialDevice& dev)
 {
-    return dev.fd < 0 ? 0 : serial_output_ahead_at(dev, serial_clock_us());
+    if (dev.fd < 0)
+        return 0;
+    dev.clock_us = serial_clock_us();
+    return serial_output_ahead_at(dev, dev.clock_us);
 }
 
 long serial_output_ahead_at(SerialDevice& dev, int64_t now_us)
 {
     if (dev.fd < 0)
         return 0;
-    // What the line cannot have carried yet at its rate.
-    const int64_t left_us = dev.line_free_us - now_us;
-    const long timed = left_us <= 0 || dev.baud <= 0
-                           ? 0
-                           : long(std::min<int64_t>((left_us * dev.baud + 9'999'999) / 10'000'000,
-                                                    SERIAL_UNCOUNTED_HOLD));
+    const long timed = serial_line_ahead(dev.line_free_us, now_us, dev.baud);
     if (!dev.counts_output)
         return timed;
     // A driver that counts what it holds says so; its FIFO holds at most a little of what

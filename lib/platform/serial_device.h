@@ -88,8 +88,9 @@ struct SerialDevice {
     // at (microseconds of serial_clock_us), as if it had carried bytes back to back since
     // (serial_output_ahead).
     int64_t line_free_us = 0;
-    // The device's last reading of serial_clock_us (at its last write): a sender that goes
-    // byte after byte asks serial_output_ahead_at it instead of the clock again.
+    // The device's last reading of serial_clock_us (at its last write, or the last
+    // serial_output_ahead): a sender that goes chunk after chunk asks serial_output_ahead_at
+    // it instead of the clock again.
     int64_t clock_us = 0;
     // The driver counts its output (serial_output_counted), as found when it was opened.
     bool counts_output = false;
@@ -164,6 +165,12 @@ bool serial_output_counted(const SerialDevice& dev);
 
 // The microseconds of the monotonic clock the device counts its line time in.
 int64_t serial_clock_us();
+
+// The bytes a line at baud cannot have carried by now_us of what it carries until
+// line_free_us, as if it carried them back to back, rounded up; never more than
+// SERIAL_UNCOUNTED_HOLD (the part of serial_output_ahead a port without a count of its own
+// gives).
+long serial_line_ahead(int64_t line_free_us, int64_t now_us, int baud);
 
 // What the line may still carry of what serial_write handed over: the bytes ahead of a byte
 // written now. What was handed over that the line cannot have carried yet at the device's

@@ -12,6 +12,7 @@
 // module_link_error_message words it.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -203,6 +204,30 @@ SendEnd module_link_send_end(LinkError why);
 SendOutcome module_link_send_outcome(ModuleLink& ml, std::span<const uint8_t> stream,
                                      const PacedSendOptions& opt, size_t from = 0);
 
+// Where a raw send and the port's account of its line stand at a check of the line's note,
+// before a chunk goes: the port's count of bytes written, its clock reading (serial_clock_us)
+// and when its line will have carried all it took (SerialDevice::line_free_us).
+struct RawNoteAt {
+    uint64_t written = 0;
+    int64_t clock_us = 0;
+    int64_t line_free_us = 0;
+    size_t chunk = 0;  // the chunk about to go
+};
+
+// Until where a raw send's checks can change nothing in its note (module_link_internal.h), so
+// that they are skipped while a check's place is held.
+struct RawNoteQuiet {
+    uint64_t written_to = 0;   // the count written stays at most this
+    int64_t clock_to_us = -1;  // the clock at most this
+    int64_t line_free_from_us = 0;
+    size_t chunk = 0;  // the chunk no larger
+    bool holds(const RawNoteAt& at) const
+    {
+        return at.written <= written_to && at.clock_us <= clock_to_us && at.chunk <= chunk &&
+               at.line_free_us >= line_free_from_us;
+    }
+};
+
 // How far a send of a stream got, for a sender that goes chunk by chunk itself (the paced send
 // keeps one too): the line's note kept as it goes, and the outcome built one way for every
 // sender. Raw bytes count as handed once written to the line; a frame counts once
@@ -214,10 +239,28 @@ public:
     // fill_limit as PacedSendOptions::fill_limit.
     SendTally(ModuleLink& ml, std::span<const uint8_t> stream, size_t fill_limit = 0,
               size_t from = 0);
-    // The next n bytes are about to go.
-    void going(size_t n);
+    // The next n bytes are about to go. Raw, while the note cannot change this costs a few
+    // comparisons (the pacing loop asks before each chunk).
+    void going(size_t n)
+    {
+        going_ = n;
+        if (!raw_pc_) {
+            chunk_written_ = ml_.pc ? ml_.pc->written : 0;
+            return check(n);
+        }
+        chunk_written_ = raw_pc_->written;
+        if (!quiet_.holds({.written = raw_pc_->written,
+                           .clock_us = raw_pc_->dev.clock_us,
+                           .line_free_us = raw_pc_->dev.line_free_us,
+                           .chunk = n}))
+            check(n);
+    }
     // They went (module_link_send succeeded).
-    void went(size_t n);
+    void went(size_t n)
+    {
+        sent_ = std::min(sent_ + n, size_);
+        going_ = 0;
+    }
     // The bytes that went so far.
     size_t sent() const { return sent_; }
     // The send ended, why it did (NONE: nothing went wrong): how, and how far it got. The line's
@@ -228,6 +271,7 @@ public:
     void handed_over();
 
 private:
+    void check(size_t n);              // going's check of the line's note
     long ahead() const;                // what the line may still carry (com_output_ahead)
     size_t on_line(long ahead) const;  // of which this send's raw bytes
     size_t handed_raw() const;
@@ -240,7 +284,11 @@ private:
     uint64_t chunk_written_ = 0;  // ... when the chunk in hand began
     size_t sent_;
     size_t going_ = 0;  // bytes of the chunk in hand
+    size_t lo_;         // raw: the place the module has reached at least
     LineNoteKeeper note_;
+    int64_t clock_offset_ms_ = 0;   // the notes' clock less the port's (serial_clock_us)
+    PortConfig* raw_pc_ = nullptr;  // a raw send's port, while its note is kept
+    RawNoteQuiet quiet_{};          // raw: where the checks can change nothing
     bool note_said_ = false;
 };
 

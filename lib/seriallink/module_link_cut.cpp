@@ -198,9 +198,17 @@ SendOutcome module_link_send_outcome(ModuleLink& ml, std::span<const uint8_t> st
 SendTally::SendTally(ModuleLink& ml, std::span<const uint8_t> stream, size_t fill_limit,
                      size_t from)
     : ml_(ml), stream_(stream), size_(stream.size()), from_(std::min(from, stream.size())),
-      written_(ml.pc ? ml.pc->written : 0), sent_(from_),
+      written_(ml.pc ? ml.pc->written : 0), sent_(from_), lo_(from_),
       note_(ml.link ? nullptr : ml.pc, stream, fill_limit)
 {
+    if (note_.active()) {
+        // The port's clock from here on is the one its writes read; the notes' clock is that
+        // one moved by what lies between them now.
+        com_output_ahead(*ml.pc);
+        clock_offset_ms_ = line_note_now_ms() - ml.pc->dev.clock_us / 1000;
+        if (raw_port(ml))
+            raw_pc_ = ml.pc;
+    }
     say_note_failure();
 }
 
@@ -230,27 +238,38 @@ size_t SendTally::on_line(long ahead) const
     return raw_port(ml_) ? std::min(handed_raw() - from_, size_t(std::max(ahead, 0L))) : 0;
 }
 
-void SendTally::going(size_t n)
+void SendTally::check(size_t n)
 {
-    going_ = n;
-    chunk_written_ = ml_.pc ? ml_.pc->written : 0;
     if (!note_.active())
         return;
-    const size_t hi = std::min(sent_ + n, size_);
-    if (raw_port(ml_)) {
-        const size_t handed = handed_raw();
-        const long ahead = this->ahead();
-        note_.going(handed - on_line(ahead), std::max(hi, handed),
-                    com_line_ms(*ml_.pc, ahead + long(n)));
-    } else {
-        note_.going(sent_, hi, com_line_ms(*ml_.pc, long(n + FRAME_COST)), n);
+    // Checked chunk after chunk at the clock the port read at its last write, which the
+    // pacing loop has just read: the note is written only where what it says changes, and a
+    // raw send skips the checks while they cannot change it.
+    PortConfig& pc = *ml_.pc;
+    const int64_t now_us = pc.dev.clock_us;
+    if (!raw_port(ml_)) {
+        note_.going(sent_, std::min(sent_ + n, size_), com_line_ms(pc, long(n + FRAME_COST)), n,
+                    now_us / 1000 + clock_offset_ms_);
+        return;
     }
-}
-
-void SendTally::went(size_t n)
-{
-    sent_ = std::min(sent_ + n, size_);
-    going_ = 0;
+    const RawNoteAt at{
+        .written = pc.written, .clock_us = now_us, .line_free_us = pc.dev.line_free_us, .chunk = n};
+    if (quiet_.holds(at))
+        return;
+    const RawNoteSend send{.from = from_,
+                           .size = size_,
+                           .written0 = written_,
+                           .baud = pc.baud,
+                           .offset_ms = clock_offset_ms_};
+    const RawNoteCheck c = raw_note_check(send, sent_, at, com_output_ahead_at(pc, now_us));
+    // What the line has carried stays carried.
+    lo_ = std::max(lo_, c.lo);
+    note_.going(lo_, c.hi, c.line_ms, 0, c.busy_ms - c.line_ms);
+    if (!pc.dev.counts_output)
+        quiet_ = raw_note_quiet(send, at, lo_,
+                                {.held_lo = note_.held_lo(),
+                                 .held_hi = note_.held_hi(),
+                                 .busy_until_ms = note_.busy_until_ms()});
 }
 
 SendOutcome SendTally::end(LinkError why)
@@ -285,7 +304,7 @@ SendOutcome SendTally::end(LinkError why)
     }
     // The module took at least what the line has carried of the raw bytes, and every frame
     // acknowledged.
-    const size_t lo = raw ? out.handed - on_line(ahead) : out.confirmed;
+    const size_t lo = raw ? std::max(lo_, out.handed - on_line(ahead)) : out.confirmed;
     note_.left(lo, out.handed, line_ms);
     say_note_failure();
     return out;
