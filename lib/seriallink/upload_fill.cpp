@@ -276,6 +276,12 @@ void hash_walk(std::span<const uint8_t> s, HashState& state, size_t n)
     }
 }
 
+// Whether a '#' command walked to state ends inside a number's digits.
+bool hash_ends_number(const HashState& state)
+{
+    return state.digits != NO_NUMBER && !state.bare;
+}
+
 // What a '#' command c still waits for where its numbers have come to state.
 UploadFill hash_fill(const Command& c, const HashState& state)
 {
@@ -284,7 +290,7 @@ UploadFill hash_fill(const Command& c, const HashState& state)
     // wait of 0 read in hexadecimal are the same digits).
     const size_t begun = state.begun - (state.bare ? 1 : 0);
     f.numbers = c.numbers - std::min(begun, c.numbers);
-    f.ends_number = state.digits != NO_NUMBER && !state.bare;
+    f.ends_number = hash_ends_number(state);
     if (begun == 0 && f.numbers > 0)
         f.lead = c.lead;
     return f;
@@ -359,7 +365,7 @@ UploadFill open_most(std::span<const uint8_t> s, const Open& o, size_t lo, size_
         f = upload_fill_max(f, hash_fill(c, state));
         for (size_t n = from + 1; n <= z && !f.ends_number; ++n) {
             hash_walk(s, state, n);
-            f.ends_number = hash_fill(c, state).ends_number;
+            f.ends_number = hash_ends_number(state);
         }
         break;
     }
@@ -622,10 +628,12 @@ struct UploadWindow::Commands {
     // Reads one command more; false at the stream's end.
     bool read_one()
     {
-        Open o;
-        if (!next_command(s, scan, o))
+        Entry& e = list.emplace_back();
+        if (!next_command(s, scan, e.o)) {
+            list.pop_back();
             return false;
-        list.push_back({o, open_most(s, o, 0, SIZE_MAX)});
+        }
+        e.full = open_most(s, e.o, 0, SIZE_MAX);
         return true;
     }
     // The list's entry i, read when it is not yet; false beyond the stream's commands.
@@ -682,6 +690,7 @@ UploadFill UploadWindow::most()
     size_t scan = c.scan;
     if (c.end() == 0 && c.scan == 0) {
         c.kept_all = true;
+        c.list.reserve(size_ / 128 + 16);  // an upload's commands, about
         while (c.kept_all && c.read_one()) {
             f = upload_fill_max(f, c.list.back().full);
             if (c.list.size() > size_ / 16 + 1024) {

@@ -11,9 +11,10 @@
 // Where the processor's counters cannot be read (a virtual machine), count the instructions
 // with callgrind, both sends of one run side by side (inclusive cost of the two functions):
 //   valgrind --tool=callgrind --callgrind-out-file=cg.out
-//     --toggle-collect=module_link_send_paced --toggle-collect=module_link_send_outcome
-//     build/bench/bench_line_note_upkeep --benchmark_filter=small --benchmark_min_time=1x
-// (one command line)
+//     '--toggle-collect=module_link_send_paced*' '--toggle-collect=module_link_send_outcome*'
+//     build/bench/bench_line_note_upkeep --benchmark_filter=BM_NoteUpkeep/1/
+//     --benchmark_min_time=0
+// (one command line; BM_NoteUpkeep/1/ is the small protocol, BM_NoteUpkeep/0/ raw)
 //   callgrind_annotate --inclusive=yes cg.out | grep -E 'module_link_send_(paced|outcome)'
 #include <benchmark/benchmark.h>
 
