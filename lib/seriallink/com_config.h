@@ -147,6 +147,10 @@ struct PortConfig {
     // Bytes handed to the line since the record was made (written to the driver): tells a
     // sender how far a send that ended early got.
     uint64_t written = 0;
+    // Data frames written again after an earlier copy had left whole and was neither
+    // acknowledged nor refused (SP_NAK), since the record was made: a module that was slow to
+    // acknowledge may have taken both copies, and their data twice.
+    uint64_t resent = 0;
     // The output fetch in progress, for a caller's cancel and on_retry to tell a request the
     // module has not taken from an answer on its way.
     FetchStage fetch = FetchStage::NONE;

@@ -160,12 +160,19 @@ struct PacedSendOptions {
     // The longest record the module's uploads hold: no fill of a cut (here or in the line's
     // note) is longer; 0: as long as the stream's own records.
     size_t fill_limit = 0;
+    // A tail its caller may keep back: before the chunk that would carry the data's byte
+    // keep_from, keep_tail is asked; true ends the send just before that byte (that chunk
+    // shortened, or none), a whole send of the bytes before it, the rest left to the caller.
+    // The chunks before go as they would without it. Empty: the data goes whole.
+    size_t keep_from = SIZE_MAX;
+    std::function<bool()> keep_tail{};
 };
 
 // Sends data as module input in chunks, each when the module has room for it (module_link_
 // send: raw, as frames, or posted to a simulator). The number of bytes sent: all of them, or
 // fewer with ml.last saying why (CANCELLED, TIMEOUT: no room in time, NO_ACK, HELD, REMOVED,
-// or the failure of a room request); NOT_OPEN negated when there is no port or simulator.
+// or the failure of a room request) or NONE (the tail kept back, keep_tail); NOT_OPEN negated
+// when there is no port or simulator.
 // The port's settings are as before afterwards.
 long module_link_send_paced(ModuleLink& ml, std::span<const uint8_t> data,
                             const PacedSendOptions& opt);
@@ -198,8 +205,8 @@ struct SendOutcome {
 SendEnd module_link_send_end(LinkError why);
 
 // module_link_send_paced of stream from its byte from on (what lies before went already),
-// telling how the send ended and how far it got, in the stream's bytes. The line's note
-// (line_note.h) says where the module may be as the send goes, and what it was left in.
+// telling how the send ended and how far it got, in the stream's bytes (keep_from too). The line's
+// note (line_note.h) says where the module may be as the send goes, and what it was left in.
 SendOutcome module_link_send_outcome(ModuleLink& ml, std::span<const uint8_t> stream,
                                      const PacedSendOptions& opt, size_t from = 0);
 
@@ -226,6 +233,9 @@ public:
     // The send pauses with every byte that went kept for the module (the port closes and the
     // line carries them out): the note says the module is just after them.
     void handed_over();
+    // The stream ends before its byte at for this send: its sender keeps the rest back
+    // (PacedSendOptions::keep_tail), and a send that got there is whole.
+    void kept(size_t at);
 
 private:
     size_t maybe_on_line();

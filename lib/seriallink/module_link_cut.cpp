@@ -188,7 +188,10 @@ SendOutcome module_link_send_outcome(ModuleLink& ml, std::span<const uint8_t> st
             .end = SendEnd::FAILED, .why = LinkError::NOT_OPEN, .handed = from, .confirmed = from};
     }
     SendTally tally(ml, stream, opt.fill_limit, from);
-    module_link_paced(ml, stream.subspan(from), opt, &tally);
+    const long went = module_link_paced(ml, stream, from, opt, &tally);
+    // Its caller kept the tail back: a whole send of the bytes before it.
+    if (ml.last == LinkError::NONE && from + size_t(std::max(went, 0L)) < stream.size())
+        tally.kept(from + size_t(went));
     return tally.end(ml.last);
 }
 
@@ -302,6 +305,11 @@ void SendTally::handed_over()
     const int line_ms = ml_.pc && !ml_.link ? com_line_ms(*ml_.pc, long(maybe_on_line())) : 0;
     note_.ended(note_.fill_at(at), line_ms);
     say_note_failure();
+}
+
+void SendTally::kept(size_t at)
+{
+    size_ = std::min(size_, std::max(at, sent_));
 }
 
 SendOutcome module_link_after_drop(SendOutcome out, long held, bool counted)

@@ -245,6 +245,52 @@ TEST(PacedLine, ALongFrameAtALowRateGoesOnce)
     EXPECT_EQ(module.memory_range(0, u.image.size()), u.image);
 }
 
+// A sender that keeps the stream's tail back: the chunk that would carry the tail's first byte
+// is cut short (none goes when the tail starts a chunk), the chunks before go as they would,
+// and the send is whole up to there, the line's note saying where the module is. The tail
+// goes later.
+TEST(PacedLine, AKeptTailCutsShortOnlyTheChunkThatWouldCarryIt)
+{
+    const Upload u;
+    const std::pair<const char*, size_t> places[] = {{"inside a chunk", u.closing},
+                                                     {"at a chunk's start, inside a record", 128}};
+    for (const auto& [where, at] : places) {
+        SCOPED_TRACE(where);
+        CutLine line;
+        FakeEeprom module(line.pty, CutLine::module_config(true));
+        line.open(true);
+        ModuleLink ml{.pc = &line.pc};
+        PacedSendOptions opt;
+        opt.chunk = 64;
+        opt.keep_from = at;
+        int asked = 0;
+        opt.keep_tail = [&] {
+            ++asked;
+            return true;
+        };
+        const SendOutcome out = module_link_send_outcome(ml, u.stream, opt);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(out.end, SendEnd::DONE);
+        EXPECT_EQ(out.handed, at);
+        EXPECT_EQ(out.confirmed, at);
+        LineNote note;
+        ASSERT_TRUE(line_note_load(line.pc, note));
+        EXPECT_EQ(note.fill, upload_fill_for(u.stream, at, at));
+
+        opt.keep_tail = {};
+        EXPECT_EQ(module_link_send_outcome(ml, u.stream, opt, at).end, SendEnd::DONE);
+        EXPECT_TRUE(eventually([&] { return module.closed(); }));
+        module.stop();
+        std::vector<size_t> frames(at / 64, 64);
+        if (at % 64)
+            frames.push_back(at % 64);
+        for (size_t from = at; from < u.stream.size(); from += 64)
+            frames.push_back(std::min<size_t>(64, u.stream.size() - from));
+        EXPECT_EQ(module.frame_sizes(), frames);
+        EXPECT_EQ(module.memory_range(0, u.image.size()), u.image);
+    }
+}
+
 // A stop while the module is still to acknowledge a frame: the completion awaits that
 // acknowledge first (the module takes the frame late), counts the frame as taken, and no
 // acknowledge is left behind to be taken for a fill frame's or read by what comes next.

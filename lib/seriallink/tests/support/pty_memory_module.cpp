@@ -325,8 +325,17 @@ bool FakeEeprom::frame_step()
         write_line({0x15});
         return true;
     }
-    write_line({0x06});
+    const bool unacked =
+        type == 0x11 && !unacked_done_ && cfg_.unacked_frame && cfg_.unacked_frame(data);
+    if (!unacked)
+        write_line({0x06});
     if (type == 0x11) {
+        const bool repeat = !unacked && !repeat_.empty() && data == repeat_;
+        if (!repeat)
+            repeat_ = unacked ? data : Bytes{};
+        unacked_done_ = unacked_done_ || unacked;
+        if (repeat && cfg_.drops_repeat)
+            return true;
         data_.insert(data_.end(), data.begin(), data.end());
         std::lock_guard<std::mutex> lock(mu_);
         frame_sizes_.push_back(data.size());

@@ -89,6 +89,12 @@ struct FakeEepromConfig {
     // ESC 'X' n: it says nothing for n x 100 ms (counted in waited_ms() either way). Off, it
     // answers at once, so that tests with shortened waits do not meet it.
     bool keeps_waits = false;
+    // Small protocol: the first data frame this picks (by its data) is taken but never
+    // acknowledged (the module was busy past the host's wait, its acknowledge lost), so the
+    // host sends it again; the copy that comes next is taken as well (its data twice), or,
+    // with drops_repeat, acknowledged and dropped (as are further copies right after it).
+    std::function<bool(const Bytes& data)> unacked_frame;
+    bool drops_repeat = false;
 };
 
 // The long identification answer of a module row's display (255 255 letter w h depth family).
@@ -201,6 +207,10 @@ private:
     std::vector<size_t> frame_sizes_;
     Bytes packet_setting_;
     std::vector<std::string> failures_;
+    // The frame FakeEepromConfig::unacked_frame picked has come; its data until a data frame
+    // with other data comes.
+    bool unacked_done_ = false;
+    Bytes repeat_;
     std::thread thread_;
 };
 
