@@ -561,20 +561,6 @@ void Tf_main::readSettings()
 {
     ini_load(ini_, options_.settings_path);
     settings_read(settings_, ini_);
-    // Never larger than the screen, nor off it.
-    const int width = std::max(minimumWidth(), settings_.width);
-    const int height = std::max(minimumHeight(), settings_.height);
-    QRect area = screen_place_area(this);
-    if (area.isEmpty())
-        area = QRect(0, 0, 1024, 768);
-    const int left = settings_.left.value_or(area.x() + (area.width() - width) / 2);
-    const int top = settings_.top.value_or(area.y() + (area.height() - height) / 2);
-    const QRect placed =
-        screen_place_rect(this, {left, top, width, height}, minimumWidth(), minimumHeight());
-    resize(placed.size());
-    move(placed.topLeft());
-    if (settings_.state == 2)
-        setWindowState(Qt::WindowMaximized);
     port_number_ = settings_.port;
     if (settings_.port > 0)
         cb_port->setEditText("COM" + QString::number(settings_.port));
@@ -605,6 +591,23 @@ void Tf_main::readSettings()
     for (QRadioButton* b : {rbtn_ASCII, rbtn_DEC, rbtn_HEX})
         connect(b, &QRadioButton::clicked, this, &Tf_main::rbtn_Font);
     connect(rbtn_CUSTOM, &QRadioButton::clicked, this, &Tf_main::rbtn_CUSTOMClick);
+    placeWindow();
+}
+
+void Tf_main::placeWindow()
+{
+    // Once the panes the settings show have set the least size: at least that, never larger
+    // than the screen, nor off it; without a stored place in the middle of the screen.
+    const int width = std::max(minimumWidth(), settings_.width);
+    const int height = std::max(minimumHeight(), settings_.height);
+    QRect area = screen_place_area(this);
+    if (area.isEmpty())
+        area = QRect(0, 0, 1024, 768);
+    const int left = settings_.left.value_or(area.x() + (area.width() - width) / 2);
+    const int top = settings_.top.value_or(area.y() + (area.height() - height) / 2);
+    screen_place_window(this, {left, top, width, height}, StoredCorner::FRAME);
+    if (settings_.state == 2)
+        setWindowState(Qt::WindowMaximized);
 }
 
 void Tf_main::applyCommandLine()

@@ -139,6 +139,8 @@ private:
     QWidget* buildSendRow();              // pnl_trans2: cb_send, btn_send
     void keepMinimumSize();  // the least size at which the pages and the shown panes fit
     void readSettings();
+    // The window at its stored place and size, once the settings have set its least size.
+    void placeWindow();
     void applyCommandLine();
     void setConnectedControls(bool on);
     void applyRatios();

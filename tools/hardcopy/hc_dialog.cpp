@@ -33,6 +33,8 @@
 #include "imaging/picture/palette.h"
 #include "platform/path.h"
 #include "platform/process.h"
+#include "platform/qt/screen_place.h"
+#include "platform/window_place.h"
 #include "proglink/qt/link_qt.h"
 #include "seriallink/baud_rates.h"
 #include "seriallink/com_link.h"
@@ -92,10 +94,9 @@ HcDialog::HcDialog(HcDialogOptions options, QWidget* parent)
     setWindowTitle(HC_DIALOG_TITLE);
     setAcceptDrops(true);
     build_widgets();
-    hc_window_place(*this, {s_.dialog_x, s_.dialog_y});
+    dialog_at_ = hc_window_place(*this, {s_.dialog_x, s_.dialog_y});
 
     preview_ = new HcPreview(HC_PREVIEW_TITLE, this);
-    place_preview();
     preview_->on_drop = [this](const QString& path) { load_frame(path); };
     // A click on the preview (to drag it) leaves the dialog in front once the button is up.
     front_timer_ = new QTimer(this);
@@ -126,6 +127,7 @@ HcDialog::HcDialog(HcDialogOptions options, QWidget* parent)
     if (!s_.frame_name.empty())
         load_frame(QString::fromStdString(path_join(s_.frame_path, s_.frame_name)));
     compose();
+    place_preview();
     preview_->show();
     std::string unusable;
     for (const std::string& u : s_.unusable)
@@ -136,18 +138,19 @@ HcDialog::HcDialog(HcDialogOptions options, QWidget* parent)
 
 void HcDialog::place_preview()
 {
-    // The dialog takes its size hint when it first shows. The preview is placed before it
-    // has its picture (the window manager then takes the place for its frame's, as it does
-    // the dialog's): its first size stands for the picture's.
-    const QSize dialog = sizeHint(), preview = preview_->size();
-    const QScreen* screen = QGuiApplication::screenAt(QPoint(s_.dialog_x, s_.dialog_y));
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    // Once the preview has its picture's size and shape, beside the dialog where the dialog
+    // went: where it was kept, brought onto the screen, unless it would lie under the dialog.
+    const QSize dialog = size(), preview = screen_place_size(preview_);
+    QRect area = screen_place_area(this);
+    if (area.isEmpty())
+        area = QRect(0, 0, 1024, 768);
+    const WindowRect a{area.x(), area.y(), area.width(), area.height()};
+    const WindowRect kept = window_rect_on_screen(
+        {window_coord(s_.preview_x), window_coord(s_.preview_y), preview.width(), preview.height()},
+        a, preview.width(), preview.height());
     const HcPoint at =
-        hc_preview_place({s_.dialog_x, s_.dialog_y, dialog.width(), dialog.height()},
-                         {s_.preview_x, s_.preview_y, preview.width(), preview.height()},
-                         {area.x(), area.y(), area.width(), area.height()});
+        hc_preview_place({dialog_at_.x(), dialog_at_.y(), dialog.width(), dialog.height()},
+                         {kept.x, kept.y, kept.width, kept.height}, {a.x, a.y, a.width, a.height});
     hc_window_place(*preview_, {at.x, at.y});
 }
 

@@ -137,6 +137,7 @@ private:
     LinkQtWindow* preview_link_ = nullptr;
 
     HcPreview* preview_ = nullptr;
+    QPoint dialog_at_;  // where the dialog was placed at the start
     QComboBox* cb_port_ = nullptr;
     QComboBox* cb_baud_ = nullptr;
     QSpinBox* ed_com_ = nullptr;
