@@ -773,11 +773,11 @@ TEST(PixtermSerial, AStoppedUploadLeavesTheModuleReadyForTheNextProgramming)
     }
 }
 
-// How an upload's send is ended from outside the program: a signal, the program's terminal
-// closing (it hangs up), or SIGKILL.
+// How an upload's send is ended: a signal, the program's terminal closing (it hangs up),
+// SIGKILL, or ALT+F4.
 struct OutsideEnd {
     const char* name;
-    int sig;  // 0: the terminal closes
+    int sig;  // 0: the terminal closes; -1: ALT+F4 is typed
     bool small = false;
 };
 
@@ -789,7 +789,7 @@ void PrintTo(const OutsideEnd& c, std::ostream* os)
 class PixtermUploadEndSerial : public ::testing::TestWithParam<OutsideEnd> {};
 
 // A module that stops reading in the middle of an upload file (the line full, the send held
-// back) when the send is ended from outside: the program ends, and what it leaves (a fill that
+// back) when the send is ended so: the program ends, and what it leaves (a fill that
 // went, or the line's note) lets the next programming program the module at once. The module
 // reads on only after the program has ended, so that a fill the program dropped as it closed
 // the port never reaches it; in the small protocol it reads on once the stop was said, so that
@@ -815,8 +815,10 @@ TEST_P(PixtermUploadEndSerial, LeavesTheModuleReadyForTheNextProgramming)
                 r.press("up.EEP\r", "send up.EEP with " + size + " bytes:"))
         << r.con->seen;
     ASSERT_TRUE(eventually([&] { return module.holding(); }));
-    if (c.sig != 0) {
+    if (c.sig > 0) {
         kill(r.con->pid, c.sig);
+    } else if (c.sig < 0) {
+        r.con->type(ALT_F4);
     } else {
         close(r.con->fd);
         r.con->fd = -1;
@@ -844,7 +846,7 @@ INSTANTIATE_TEST_SUITE_P(Ends, PixtermUploadEndSerial,
                                            OutsideEnd{"SIGHUP", SIGHUP},
                                            OutsideEnd{"SIGINT", SIGINT},
                                            OutsideEnd{"TerminalClosed", 0},
-                                           OutsideEnd{"SIGKILL", SIGKILL},
+                                           OutsideEnd{"SIGKILL", SIGKILL}, OutsideEnd{"AltF4", -1},
                                            OutsideEnd{"SmallProtocolSIGTERM", SIGTERM, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
