@@ -779,6 +779,7 @@ struct OutsideEnd {
     const char* name;
     int sig;  // 0: the terminal closes; -1: ALT+F4 is typed
     bool small = false;
+    bool esc_first = false;  // Esc stopped the send before, and the fill has gone
 };
 
 void PrintTo(const OutsideEnd& c, std::ostream* os)
@@ -789,11 +790,11 @@ void PrintTo(const OutsideEnd& c, std::ostream* os)
 class PixtermUploadEndSerial : public ::testing::TestWithParam<OutsideEnd> {};
 
 // A module that stops reading in the middle of an upload file (the line full, the send held
-// back) when the send is ended so: the program ends, and what it leaves (a fill that
-// went, or the line's note) lets the next programming program the module at once. The module
-// reads on only after the program has ended, so that a fill the program dropped as it closed
-// the port never reaches it; in the small protocol it reads on once the stop was said, so that
-// the fill's frames are acknowledged.
+// back) when the send is ended so (or once Esc has stopped it): the program ends, and what it
+// leaves (a fill that went, or the line's note) lets the next programming program the module at
+// once. The module reads on only after the program has ended, so that a fill the program dropped as
+// it closed the port never reaches it; in the small protocol it reads on once the stop was said, so
+// that the fill's frames are acknowledged.
 TEST_P(PixtermUploadEndSerial, LeavesTheModuleReadyForTheNextProgramming)
 {
     const OutsideEnd& c = GetParam();
@@ -815,6 +816,10 @@ TEST_P(PixtermUploadEndSerial, LeavesTheModuleReadyForTheNextProgramming)
                 r.press("up.EEP\r", "send up.EEP with " + size + " bytes:"))
         << r.con->seen;
     ASSERT_TRUE(eventually([&] { return module.holding(); }));
+    if (c.esc_first) {
+        ASSERT_TRUE(r.press(ESC, " of " + size + " bytes")) << r.con->seen;
+        ASSERT_TRUE(back_in_loop(r, r.con->seen.size())) << r.con->seen;
+    }
     if (c.sig > 0) {
         kill(r.con->pid, c.sig);
     } else if (c.sig < 0) {
@@ -847,6 +852,7 @@ INSTANTIATE_TEST_SUITE_P(Ends, PixtermUploadEndSerial,
                                            OutsideEnd{"SIGINT", SIGINT},
                                            OutsideEnd{"TerminalClosed", 0},
                                            OutsideEnd{"SIGKILL", SIGKILL}, OutsideEnd{"AltF4", -1},
+                                           OutsideEnd{"EscThenSIGHUP", SIGHUP, false, true},
                                            OutsideEnd{"SmallProtocolSIGTERM", SIGTERM, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
