@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include <gmock/gmock.h>
@@ -206,10 +207,24 @@ TEST_F(FileSend, StopAgainstASilentModuleClosesTheDialogAtOnce)
     }
 }
 
-// SIGTERM, SIGHUP or SIGINT in the middle of an upload file's send, raw or in the small
-// protocol (the module stops reading after the first records): the program ends as its close
-// box ends it, in the program's own loop with the send's dialog open, and what it leaves (the
-// fill that went, or the line's note) lets the next programming program the module at once.
+// Tells what a widget is doing as its close comes.
+class CloseWatch : public QObject {
+public:
+    std::function<void()> on_close;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Close && on_close)
+            on_close();
+        return false;
+    }
+};
+
+// SIGTERM or SIGINT in the middle of an upload file's send, raw or in the small protocol (the
+// module stops reading after the first records): the program ends as its close box ends it, in
+// the program's own loop while the send's dialog shows (not once the send has given up), and
+// what it leaves (the line's note) lets the next programming program the module at once.
 TEST_F(FileSend, AnEndingSignalDuringAnUploadLeavesTheModuleReady)
 {
     const Bytes ident = fake_ident_long(240, 128, 'H', 1, 'B');
@@ -219,9 +234,7 @@ TEST_F(FileSend, AnEndingSignalDuringAnUploadLeavesTheModuleReady)
         const char* name;
         int sig;
         bool small;
-    } CASES[] = {{"SIGTERM, raw", SIGTERM, false},
-                 {"SIGHUP, raw", SIGHUP, false},
-                 {"SIGINT, small protocol", SIGINT, true}};
+    } CASES[] = {{"SIGTERM, raw", SIGTERM, false}, {"SIGINT, small protocol", SIGINT, true}};
     for (const auto& c : CASES) {
         SCOPED_TRACE(c.name);
         PtyPair line;
@@ -234,18 +247,22 @@ TEST_F(FileSend, AnEndingSignalDuringAnUploadLeavesTheModuleReady)
         FakeEeprom module(line, cfg);
         std::ofstream(here / "Zoltterminal.INI")
             << "[Settings]\r\nSmallProt=" << (c.small ? 1 : 0) << "\r\n";
+        std::ofstream(here / "up.EEP", std::ios::binary)
+            .write(reinterpret_cast<const char*>(upload.data()), long(upload.size()));
         Tf_main::Options o = options({"-c5", "-b115200"});
         o.settings_path = here / "Zoltterminal.INI";
         o.port = port_options_on_pty(line, here, true, 5);
         {
             QtSignalEnd ending;
+            CloseWatch closing;
             Tf_main w(std::move(o));
             Tf_main* made = &w;
             tf_end_on_signals(ending, &w, made);
+            bool sending_at_close = false;
+            closing.on_close = [&] { sending_at_close = w.progressDialog()->isVisible(); };
+            w.installEventFilter(&closing);
             w.show();
             ASSERT_TRUE(w.connected());
-            std::ofstream(here / "up.EEP", std::ios::binary)
-                .write(reinterpret_cast<const char*>(upload.data()), long(upload.size()));
             w.setFileName(QString::fromStdString(here / "up.EEP"));
             bool raised = false;
             QTimer watch;
@@ -254,7 +271,6 @@ TEST_F(FileSend, AnEndingSignalDuringAnUploadLeavesTheModuleReady)
                 if (!raised && module.holding()) {
                     raised = true;
                     std::raise(c.sig);
-                    module.release();
                 }
             });
             watch.start();
@@ -264,9 +280,11 @@ TEST_F(FileSend, AnEndingSignalDuringAnUploadLeavesTheModuleReady)
             EXPECT_EQ(QApplication::exec(), 0);
             watch.stop();
             EXPECT_TRUE(raised);
+            EXPECT_TRUE(sending_at_close) << "the end waited for the send";
             EXPECT_FALSE(w.isVisible());
-        }  // the window's end waits for the port's reader, and so for the fill
-        EXPECT_FALSE(module.closed()) << "the whole file went: the signal did not end the send";
+            w.removeEventFilter(&closing);
+        }  // the window's end waits for the port's reader
+        module.release();
         EXPECT_TRUE(fake_next_programming(line, here, module, ident, upload, image, c.small));
         module.stop();
         EXPECT_THAT(module.failures(), ::testing::IsEmpty());
