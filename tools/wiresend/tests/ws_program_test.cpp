@@ -256,7 +256,7 @@ TEST_F(WiresendPorts, AStoppedUploadLeavesTheModuleReadyForTheNextProgram)
 // How an upload's send is ended from outside wiresend.
 struct OutsideEnd {
     const char* name;
-    int sig;  // 0: the terminal closes (it hangs up); -1: ESC
+    int sig;  // 0: the terminal closes (it hangs up: SIGHUP); -1: ESC
     bool small = false;
 };
 
@@ -274,17 +274,12 @@ TEST_F(WiresendPorts, EveryEndOfAnUploadLeavesTheModuleReadyForTheNextProgrammin
         std::ofstream f(dir / "up.EEP", std::ios::binary);
         f.write(reinterpret_cast<const char*>(upload.data()), std::streamsize(upload.size()));
     }
-    const OutsideEnd ends[] = {{"ESC", -1},
-                               {"SIGTERM", SIGTERM},
-                               {"SIGHUP", SIGHUP},
-                               {"SIGINT", SIGINT},
-                               {"terminal closed", 0},
-                               {"SIGKILL", SIGKILL},
-                               {"SIGTERM, small protocol", SIGTERM, true}};
+    const OutsideEnd ends[] = {{"ESC", -1},          {"SIGTERM", SIGTERM},
+                               {"SIGINT", SIGINT},   {"terminal closed", 0},
+                               {"SIGKILL", SIGKILL}, {"SIGTERM, small protocol", SIGTERM, true}};
     for (const OutsideEnd& c : ends) {
         SCOPED_TRACE(c.name);
         PtyPair line;
-        setenv("DMS_COM3", line.slave_path().c_str(), 1);
         FakeEepromConfig cfg;
         cfg.small = c.small;
         cfg.ident = ident;
@@ -321,7 +316,6 @@ TEST_F(WiresendPorts, EveryEndOfAnUploadLeavesTheModuleReadyForTheNextProgrammin
         module.stop();
         EXPECT_THAT(module.failures(), ::testing::IsEmpty());
     }
-    setenv("DMS_COM3", pty.slave_path().c_str(), 1);
 }
 
 }  // namespace
