@@ -99,14 +99,6 @@ std::string notes_dir(const PortSystem& sys)
     return path_join(path_dir_part(port_table_path(sys)), "lines");
 }
 
-// A pseudo-terminal reached by its own name: its line lives as long as it does, so its note
-// goes by the device (two such lines under one port number are two lines). One reached
-// through a link is noted under the port's number, but names its device all the same.
-bool own_pty(const PortConfig& pc)
-{
-    return pc.opened.pty && !pc.opened.via_link;
-}
-
 // Whether a note names the line pc has open: a note of a pseudo-terminal only the same one,
 // made at the same time (one that has gone never comes back), a note of another port no
 // pseudo-terminal.
@@ -157,10 +149,12 @@ int64_t line_ms_at(int rate, uint64_t n)
 }
 
 // A port's name in the notes: its number (the port table keeps it across re-plugging), or a
-// pseudo-terminal's device.
+// pseudo-terminal's device, however it is reached (by its own name, or through a link that
+// may lead to another one later): its line lives as long as it does, and two such lines
+// under one port number are two lines.
 std::string port_key(const PortConfig& pc)
 {
-    if (own_pty(pc))
+    if (pc.opened.pty)
         return "pty" + std::to_string(pc.opened.rdev);
     return pc.port == PORT_PROGRAMMER ? std::string("programmer") : "COM" + std::to_string(pc.port);
 }

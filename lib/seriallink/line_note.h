@@ -50,7 +50,9 @@ bool line_note_parse(std::span<const uint8_t> text, LineNote& out);
 int64_t line_note_now_ms();
 std::string line_note_boot();
 
-// The file of the port pc has open (PortSystem::notes_dir, else "lines" beside the port table).
+// The file of the port pc has open (PortSystem::notes_dir, else "lines" beside the port table):
+// COM<n>.note by the port's number, a pseudo-terminal's pty<device>.note by its device, also
+// when the port's name is a link to it.
 std::string line_note_path(const PortConfig& pc);
 
 // What a reader lets a note ask of its line: the rates, protocols and frames of the modules it

@@ -274,7 +274,9 @@ struct RecordEnd {
 // room as opt says, posted) and takes its own time, twice its line time and 3 s: the stop
 // that ended the send ends none of its waits (a program ends it by ending, on a second
 // signal). Nothing is done after a send that was done or lost its link. abort, asked while the
-// fill goes, ends it at once (a program that stays in its wait to the end: its end asked anew).
+// fill goes, ends it at once (a program that stays in its wait to the end: its end asked anew);
+// raw bytes of the fill handed to the line by then stay there (the caller drops none of them:
+// the port's close carries them out), and the note names the rest.
 RecordEnd module_link_complete_record(ModuleLink& ml, std::span<const uint8_t> stream,
                                       const SendOutcome& sent, const PacedSendOptions& opt = {},
                                       const std::function<bool()>& abort = {});

@@ -363,7 +363,12 @@ RecordEnd module_link_complete_record(ModuleLink& ml, std::span<const uint8_t> s
         const int rate =
             ml.pc ? (com_get_baud(*ml.pc) > 0 ? com_get_baud(*ml.pc) : ml.pc->baud) : 0;
         const std::vector<uint8_t> fill = upload_fill_bytes(r.fill, rate);
+        const uint64_t written = raw ? ml.pc->written : 0;
         r.sent = send_fill(ml, fill, opt, abort, &taken);
+        // Raw bytes of an aborted fill stay on the line (nothing drops them: the port's close
+        // carries them out), so the module takes them.
+        if (!r.sent && raw)
+            taken = size_t(std::min<uint64_t>(ml.pc->written - written, fill.size()));
     }
     // What the module was left in: nothing once the fill went, else what it still lacks (the
     // next programming completes it).

@@ -41,6 +41,7 @@
 #include "selfont_dialog.h"
 #include "proglink/link_core.h"
 #include "platform/qt/screen_place.h"
+#include "platform/qt/signal_end.h"
 #include "proglink/qt/link_qt.h"
 #include "term_font.h"
 #include "zoltterminal/core/form_rules.h"
@@ -1331,4 +1332,17 @@ bool Tf_main::eventFilter(QObject* watched, QEvent* event)
     if (cb_rs485 && watched == cb_rs485->lineEdit() && event->type() == QEvent::FocusOut)
         cb_rs485Exit();
     return QMainWindow::eventFilter(watched, event);
+}
+
+void tf_end_on_signals(QtSignalEnd& ending, QObject* owner, Tf_main* const& window)
+{
+    ending.attach(
+        owner,
+        [&window] {
+            if (!window)
+                return false;  // still starting
+            window->close();
+            return true;
+        },
+        QtNestedEnd::CLOSE_ENDS_IT);
 }

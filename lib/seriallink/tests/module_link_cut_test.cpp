@@ -401,6 +401,44 @@ LineNote cut_note(const CutLine& line, size_t at, bool small)
     return n;
 }
 
+// A raw fill that an abort ends in its middle: what went of it stays on the line, and the note
+// names exactly the rest, with which the next program brings the module to the record's end.
+TEST_F(CutUpload, AFillAbortedInItsMiddleLeavesItsRestInTheNote)
+{
+    FakeEeprom module(pty, module_config(false));
+    open(false);
+    ModuleLink ml{.pc = &pc};
+    const size_t at = u.first + 13 + 77;
+    ASSERT_TRUE(line_note_store(pc, cut_note(*this, at, false)));
+    ASSERT_EQ(com_write(pc, u.stream.data(), at), long(at));
+    ASSERT_TRUE(eventually([&] { return module.heard() >= long(at); }));
+    const SendOutcome cut{
+        .end = SendEnd::STOPPED, .why = LinkError::CANCELLED, .handed = at, .confirmed = at};
+    const uint64_t before = pc.written;
+    const RecordEnd r = module_link_complete_record(ml, u.stream, cut, {},
+                                                    [&] { return pc.written - before >= 30; });
+    ASSERT_EQ(r.fill, (UploadFill{256 - 77, 0}));
+    EXPECT_FALSE(r.sent);
+    const size_t went = size_t(pc.written - before);
+    ASSERT_GE(went, 30u);
+    ASSERT_LT(went, r.fill.bytes);
+    LineNote note;
+    ASSERT_TRUE(line_note_load(pc, note));
+    EXPECT_EQ(note.fill, (UploadFill{r.fill.bytes - went, 0}));
+
+    {
+        FakeClock quick;
+        com_close(pc);
+    }
+    ASSERT_TRUE(eventually([&] { return module.heard() >= long(at + went); }));
+    open(false);
+    EXPECT_TRUE(module_link_complete_noted(ml).filled);
+    EXPECT_TRUE(answers(ml));
+    program(ml, module);
+    module.stop();
+    EXPECT_THAT(module.failures(), ::testing::IsEmpty());
+}
+
 // The module is left in the first record's data at 9600, and the port is then set as another
 // program opened it: at 115200, raw. The fill goes at the rate and in the protocol the note
 // names (the module hears nothing at another rate, and no frame larger than the send's), the
