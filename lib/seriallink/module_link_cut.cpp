@@ -129,23 +129,32 @@ bool send_fill(ModuleLink& ml, std::span<const uint8_t> fill, const PacedSendOpt
     return sent;
 }
 
+// How a wait for the line ended.
+enum class LineWait { FREE, STOPPED, GONE };
+
 // Waits until the line has carried what the note says it may still carry (until busy_until on
 // the notes' clock), or, on a port that counts its output, until the port says it holds none
-// (and its FIFO has had its time). False when stopped.
-bool await_line(ModuleLink& ml, int64_t busy_until, const std::function<bool()>& stop)
+// (and its FIFO has had its time); a stop or the port's end ends it at once.
+LineWait await_line(ModuleLink& ml, int64_t busy_until, const std::function<bool()>& stop)
 {
     PortConfig& pc = *ml.pc;
     const bool counted = com_output_counted(pc);
+    bool held_none = false;
     for (;;) {
         if (stop())
-            return false;
+            return LineWait::STOPPED;
+        if (!com_is_open(pc) || com_removed(pc))
+            return LineWait::GONE;
         const int64_t left = busy_until - line_note_now_ms();
-        if (left <= 0)
-            return true;
-        if (counted && com_pending(pc) == 0)
-            return module_link_wait(ml, com_line_ms(pc, LINE_FIFO_BYTES) + int(FILL_LINE_SPARE_MS));
-        if (!module_link_wait(ml, int(counted ? std::min<int64_t>(left, LINE_ASK_MS) : left)))
-            return false;
+        if (left <= 0 || held_none)
+            return LineWait::FREE;
+        int ms = int(counted ? std::min<int64_t>(left, LINE_ASK_MS) : left);
+        if (counted && com_pending(pc) == 0) {
+            held_none = true;
+            ms = com_line_ms(pc, LINE_FIFO_BYTES) + int(FILL_LINE_SPARE_MS);
+        }
+        if (!module_link_wait(ml, ms))
+            return LineWait::STOPPED;
     }
 }
 
@@ -413,23 +422,26 @@ NotedLine complete_noted(ModuleLink& ml, const PacedSendOptions& opt, const Line
             module_link_notice(ml, "the line still carries an earlier program's bytes: up to " +
                                        std::to_string((left + 999) / 1000) + " s at " +
                                        std::to_string(note.rate) + " baud");
-        done.stopped = !await_line(ml, note.busy_until_ms, stop);
+        const LineWait waited = await_line(ml, note.busy_until_ms, stop);
+        done.stopped = waited == LineWait::STOPPED;
+        done.lost = waited == LineWait::GONE;
     }
     const std::vector<uint8_t> fill = upload_fill_bytes(note.fill, note.rate);
     done.fill_bytes = fill.size();
     size_t taken = 0;
     int line_ms = 0;
-    if (!fill.empty() && !stop()) {
+    if (!fill.empty() && !stop() && !done.lost) {
         // In frames no larger than the send's: the module may have been told its packet size.
         PacedSendOptions fo = opt;
         if (note.chunk > 0)
             fo.chunk = opt.chunk > 0 ? std::min(opt.chunk, note.chunk) : note.chunk;
         const uint64_t started = clock_now_ms();
         done.filled = send_fill(ml, fill, fo, stop, &taken);
+        done.lost = !com_is_open(pc) || (!done.filled && link_error_lost(ml.last));
         line_ms = fill_line_ms(ml, fo, fill.size());
         // The fill has its line time at its rate before the rate changes back: a driver or an
         // adapter may say it sent what is still on its way.
-        if (note.rate != rate && !stop()) {
+        if (note.rate != rate && !stop() && !done.lost) {
             const uint64_t until = started + uint64_t(line_ms) + FILL_LINE_SPARE_MS;
             const uint64_t now = clock_now_ms();
             if (until > now)
@@ -441,13 +453,15 @@ NotedLine complete_noted(ModuleLink& ml, const PacedSendOptions& opt, const Line
     pc.protocol = protocol;
     // A line whose wait was stopped may still carry the earlier bytes: it keeps their rate (its
     // program closes the port).
-    if (note.rate != rate && !(done.busy && done.stopped))
+    if (note.rate != rate && !(done.busy && done.stopped) && com_is_open(pc))
         com_set_baud(pc, rate);
     // Sent, or not taken by a module that is not there (a module inside a record takes every
-    // byte and acknowledges every frame): either way nothing is left to complete; a stopped
-    // fill leaves what the module did not take, a stopped wait the note as it was.
-    if (!stopped || taken > 0) {
-        note.fill = stopped ? fill_left(note.fill, taken) : UploadFill{};
+    // byte and acknowledges every frame): either way nothing is left to complete; a fill stopped
+    // or cut by the port's end leaves what the module did not take, a wait that ended so the
+    // note as it was.
+    const bool cut = stopped || done.lost;
+    if (!cut || taken > 0) {
+        note.fill = cut ? fill_left(note.fill, taken) : UploadFill{};
         note.busy_until_ms = std::max(note.busy_until_ms, line_note_now_ms() + line_ms);
         note.boot = line_note_boot();  // as note_after_fill
         if (!line_note_store(pc, note, &why))

@@ -5,6 +5,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -514,6 +516,61 @@ TEST(CompleteNoted, ABusyLineIsWaitedForAtItsRateAndNothingElseGoes)
     EXPECT_EQ(kept.busy_until_ms, note.busy_until_ms);
     EXPECT_EQ(pc.written, 0u);
     module.stop();
+}
+
+// The line's far end closes (an adapter pulled out) while the line is given its time, half a
+// minute of it: however the program waits (asking its stop, sleeping on a cancel descriptor, also
+// one that stays readable for a reason that stops nothing, serving a pause of its own), the wait
+// ends once the port has ended, and the note stays for the next program.
+TEST(CompleteNoted, AWaitForTheLineEndsWhenThePortEnds)
+{
+    enum class Waits { ASKING, DESCRIPTOR, READABLE_DESCRIPTOR, PAUSE };
+    const std::pair<const char*, Waits> cases[] = {
+        {"asking its stop", Waits::ASKING},
+        {"on a cancel descriptor", Waits::DESCRIPTOR},
+        {"on a cancel descriptor that stays readable", Waits::READABLE_DESCRIPTOR},
+        {"serving its own pause", Waits::PAUSE},
+    };
+    for (const auto& [what, waits] : cases) {
+        SCOPED_TRACE(what);
+        CutLine line;
+        PortConfig& pc = line.pc;
+        line.open(false);
+        LineNote note = cut_note(line, line.u.first + 20, false);
+        note.busy_until_ms = line_note_now_ms() + 30000;
+        ASSERT_TRUE(line_note_store(pc, note));
+        const int wake = eventfd(waits == Waits::READABLE_DESCRIPTOR ? 1 : 0, EFD_CLOEXEC);
+        ASSERT_GE(wake, 0);
+        if (waits == Waits::DESCRIPTOR || waits == Waits::READABLE_DESCRIPTOR)
+            pc.cancel_fd = wake;
+        std::atomic<bool> stop{false};
+        ModuleLink ml{.pc = &pc, .stop = &stop};
+        if (waits == Waits::PAUSE)
+            ml.pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+        // The far end goes a moment into the wait (whenever it goes, the wait must end).
+        std::thread pulled;
+        ml.notice = [&](const std::string&) {
+            pulled = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                line.pty.close_master();
+            });
+        };
+        const NotedLine done = module_link_complete_noted(ml);
+        const int64_t ended = line_note_now_ms();
+        ASSERT_TRUE(pulled.joinable()) << "the wait was not said";
+        pulled.join();
+        ::close(wake);
+        EXPECT_LT(ended, note.busy_until_ms) << "the wait outlasted the port";
+        EXPECT_TRUE(done.busy);
+        EXPECT_TRUE(done.lost);
+        EXPECT_FALSE(done.stopped);
+        EXPECT_FALSE(done.filled);
+        EXPECT_FALSE(com_is_open(pc));
+        LineNote kept;
+        ASSERT_EQ(line_note_read(pc, {}, kept), LineNoteRead::TAKEN);
+        EXPECT_EQ(kept.fill, note.fill);
+        EXPECT_EQ(kept.busy_until_ms, note.busy_until_ms);
+    }
 }
 
 // A note outside what the reader's modules do (a forged or damaged one) is named in one line,
