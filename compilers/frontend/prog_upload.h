@@ -68,7 +68,6 @@ struct ProgSession {
     bool protect_changed = false;  // the write-protect test left its byte complemented
     int64_t protect_at = -1;       // the address of that byte
     uint8_t protect_saved = 0;
-    bool note_failure_said = false;  // the line's note could not be written: said once
     bool sending_started = false;
     int64_t line_start_ms = -1;  // when the file's first bytes were written
     // The line's note said it may still carry an earlier program's bytes: an answer after

@@ -158,6 +158,22 @@ LineWait await_line(ModuleLink& ml, int64_t busy_until, const std::function<bool
     }
 }
 
+// Says that the line's note cannot be written (why), once each time the port opens.
+void note_unwritten(const ModuleLink& ml, const std::string& why)
+{
+    if (!ml.pc || ml.pc->note_failure_said)
+        return;
+    ml.pc->note_failure_said = true;
+    module_link_notice(ml, "line note " + line_note_path(*ml.pc) + " cannot be written: " + why);
+}
+
+void note_store(const ModuleLink& ml, const LineNote& note)
+{
+    std::string why;
+    if (!line_note_store(*ml.pc, note, &why))
+        note_unwritten(ml, why);
+}
+
 // The line's note after a fill: the module outside every command once it went, else still
 // somewhere the fill was to complete; the line busy for the fill's time.
 void note_after_fill(const ModuleLink& ml, const UploadFill& left, int line_ms)
@@ -170,10 +186,7 @@ void note_after_fill(const ModuleLink& ml, const UploadFill& left, int line_ms)
     note.busy_until_ms = std::max(note.busy_until_ms, line_note_now_ms()) + line_ms;
     // Written now: a note of an earlier boot would have its fill taken for its most again.
     note.boot = line_note_boot();
-    std::string why;
-    if (!line_note_store(*ml.pc, note, &why))
-        module_link_notice(ml,
-                           "line note " + line_note_path(*ml.pc) + " cannot be written: " + why);
+    note_store(ml, note);
 }
 
 }  // namespace
@@ -217,8 +230,7 @@ void SendTally::say_note_failure()
     if (note_said_ || note_.failure().empty())
         return;
     note_said_ = true;
-    module_link_notice(ml_, "line note " + line_note_path(*ml_.pc) +
-                                " cannot be written: " + note_.failure());
+    note_unwritten(ml_, note_.failure());
 }
 
 size_t SendTally::handed_raw() const
@@ -464,8 +476,7 @@ NotedLine complete_noted(ModuleLink& ml, const PacedSendOptions& opt, const Line
         note.fill = cut ? fill_left(note.fill, taken) : UploadFill{};
         note.busy_until_ms = std::max(note.busy_until_ms, line_note_now_ms() + line_ms);
         note.boot = line_note_boot();  // as note_after_fill
-        if (!line_note_store(pc, note, &why))
-            module_link_notice(ml, "line note " + path + " cannot be written: " + why);
+        note_store(ml, note);
     }
     return done;
 }
@@ -497,10 +508,7 @@ void module_link_line_more(ModuleLink& ml, size_t n)
     note.busy_until_ms =
         std::max(note.busy_until_ms, line_note_now_ms()) + com_line_ms(*ml.pc, long(n));
     note.boot = line_note_boot();
-    std::string why;
-    if (!line_note_store(*ml.pc, note, &why))
-        module_link_notice(ml,
-                           "line note " + line_note_path(*ml.pc) + " cannot be written: " + why);
+    note_store(ml, note);
 }
 
 void module_link_line_free(ModuleLink& ml)
@@ -512,8 +520,5 @@ void module_link_line_free(ModuleLink& ml)
     if (!note.fill.empty() || note.busy_until_ms <= now)
         return;
     note.busy_until_ms = now;
-    std::string why;
-    if (!line_note_store(*ml.pc, note, &why))
-        module_link_notice(ml,
-                           "line note " + line_note_path(*ml.pc) + " cannot be written: " + why);
+    note_store(ml, note);
 }

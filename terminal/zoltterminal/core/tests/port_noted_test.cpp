@@ -244,4 +244,50 @@ TEST(PortNoted, ThePortsEndEndsTheWait)
     EXPECT_EQ(note.busy_until_ms, t.busy_until) << "the note no longer says the line is busy";
 }
 
+// Where the line's note can be written nowhere (a file stands where its folder and the state
+// folder go), the user is told once each time the port opens, not once for every send.
+TEST(PortNoted, ANoteThatCannotBeWrittenIsSaidOnceAnOpening)
+{
+    PtyPair pty;
+    PtyTempDir dir;
+    for (const char* blocked : {"lines", "state"})
+        std::ofstream(dir / blocked) << "a file where a folder goes";
+    ReportInbox inbox;
+    TermLogs logs;
+    Port port(port_options_on_pty(pty, dir, true));
+    std::mutex mu;
+    std::vector<std::string> notices;
+    PortReports r = inbox.reports();
+    r.notice = [&](const std::string& text) {
+        std::lock_guard lock(mu);
+        notices.push_back(text);
+    };
+    port.SetReports(r);
+    port.SetSmallProtocol(false);
+    // A memory record of 40 bytes: a send of it is noted.
+    Bytes record = {0x1B, '&', 'E', 0, 0, 40, 0, 'W'};
+    record.insert(record.end(), 40, 0x55);
+    const auto said = [&] {
+        std::lock_guard lock(mu);
+        for (const std::string& n : notices)
+            EXPECT_THAT(n, HasSubstr("cannot be written"));
+        return notices.size();
+    };
+    for (const int opening : {1, 2}) {
+        ASSERT_TRUE(port.Open(3, 115200)) << port.LastError();
+        for (int send = 0; send < 3; ++send) {
+            const uint64_t ticket = logs_queue_send(logs, port, record.data(), record.size());
+            ASSERT_TRUE(inbox.pump_until(logs, port, [&] {
+                for (const SendReport& s : inbox.sent)
+                    if (s.covers(ticket))
+                        return true;
+                return false;
+            }));
+        }
+        EXPECT_EQ(said(), size_t(opening));
+        port.Close();
+        ASSERT_TRUE(eventually([&] { return line_free(pty, dir); }));
+    }
+}
+
 }  // namespace
