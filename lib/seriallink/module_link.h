@@ -277,12 +277,15 @@ RecordEnd module_link_complete_record(ModuleLink& ml, std::span<const uint8_t> s
 // it may still carry (their line time, or until a port that counts its output says it holds
 // none), then a send the note says was cut with the module inside a command is completed (in
 // frames paced as opt says) and given its line time; only then are the port's rate and
-// protocol as before, and the note says the module is outside every command. A wait of 2 s or
-// more is said (ModuleLink::notice). A note outside bounds (the modules the program talks to)
-// is named to the user ("line note <path> ignored: <why>") and removed. A stop of the link ends
-// it at once, and so does the port's end (the note stays); stopped while the line may still
-// carry the earlier bytes, the port keeps their rate (its program then closes it). A note that
-// cannot be written is said once each time the port opens.
+// protocol as before, and the note says the module is outside every command. The fill is given
+// twice its line time and 3 s: a module that has not taken it then (one that speaks no protocol
+// the note names) is taken to be outside every command too. A wait of 2 s or more, a fill the
+// module is to acknowledge and one given up are said (ModuleLink::notice). A note outside
+// bounds (the modules the program talks to) is named to the user ("line note <path> ignored:
+// <why>") and removed. A stop of the link ends it at once, and so does the port's end (the note
+// stays); stopped while the line may still carry the earlier bytes, the port keeps their rate
+// (its program then closes it). A note that cannot be written is said once each time the port
+// opens.
 struct NotedLine {
     bool noted = false;     // there was a note for the port
     bool filled = false;    // a fill went

@@ -29,6 +29,9 @@ constexpr int64_t LINE_WAIT_SAID_MS = 2000;
 constexpr long LINE_FIFO_BYTES = 64;
 // Beyond a fill's line time before the line's rate changes back.
 constexpr uint64_t FILL_LINE_SPARE_MS = 20;
+// A fill a note names is given twice its line time and this long: a module that takes nothing of
+// it by then does not take it at all (it speaks no protocol the note names).
+constexpr uint64_t FILL_OWN_SPARE_MS = 3000;
 
 bool framed(const ModuleLink& ml)
 {
@@ -187,6 +190,19 @@ void note_after_fill(const ModuleLink& ml, const UploadFill& left, int line_ms)
     // Written now: a note of an earlier boot would have its fill taken for its most again.
     note.boot = line_note_boot();
     note_store(ml, note);
+}
+
+const char* protocol_words(int protocol)
+{
+    return protocol == PROTOCOL_SMALL   ? "in the small protocol"
+           : protocol == PROTOCOL_SHORT ? "in the short protocol"
+                                        : "raw";
+}
+
+// A time in whole seconds, rounded up.
+std::string seconds_text(uint64_t ms)
+{
+    return std::to_string((ms + 999) / 1000) + " s";
 }
 
 }  // namespace
@@ -432,7 +448,7 @@ NotedLine complete_noted(ModuleLink& ml, const PacedSendOptions& opt, const Line
         const int64_t left = note.busy_until_ms - line_note_now_ms();
         if (left >= LINE_WAIT_SAID_MS)
             module_link_notice(ml, "the line still carries an earlier program's bytes: up to " +
-                                       std::to_string((left + 999) / 1000) + " s at " +
+                                       seconds_text(uint64_t(left)) + " at " +
                                        std::to_string(note.rate) + " baud");
         const LineWait waited = await_line(ml, note.busy_until_ms, stop);
         done.stopped = waited == LineWait::STOPPED;
@@ -447,10 +463,27 @@ NotedLine complete_noted(ModuleLink& ml, const PacedSendOptions& opt, const Line
         PacedSendOptions fo = opt;
         if (note.chunk > 0)
             fo.chunk = opt.chunk > 0 ? std::min(opt.chunk, note.chunk) : note.chunk;
-        const uint64_t started = clock_now_ms();
-        done.filled = send_fill(ml, fill, fo, stop, &taken);
-        done.lost = !com_is_open(pc) || (!done.filled && link_error_lost(ml.last));
         line_ms = fill_line_ms(ml, fo, fill.size());
+        // The fill has its own time: a module that does not take it then (one that speaks no
+        // protocol the note names) is not waited for any longer. A fill the module is to
+        // acknowledge, or one of 2 s or more, is said.
+        const uint64_t started = clock_now_ms();
+        const uint64_t own = 2 * uint64_t(line_ms) + FILL_OWN_SPARE_MS;
+        if (note.protocol != PROTOCOL_RAW || line_ms >= LINE_WAIT_SAID_MS)
+            module_link_notice(ml, "completing what an earlier program left the module in: " +
+                                       std::to_string(fill.size()) + " bytes " +
+                                       protocol_words(note.protocol) + " at " +
+                                       std::to_string(note.rate) + " baud, for up to " +
+                                       seconds_text(own));
+        const std::function<bool()> fill_ends = [&stop, until = started + own] {
+            return stop() || clock_now_ms() >= until;
+        };
+        done.filled = send_fill(ml, fill, fo, fill_ends, &taken);
+        done.lost = !com_is_open(pc) || (!done.filled && link_error_lost(ml.last));
+        if (!done.filled && !stop() && !done.lost && clock_now_ms() >= started + own)
+            module_link_notice(ml, "the module took " +
+                                       (taken > 0 ? std::to_string(taken) : std::string("none")) +
+                                       " of them in " + seconds_text(own) + ": given up");
         // The fill has its line time at its rate before the rate changes back: a driver or an
         // adapter may say it sent what is still on its way.
         if (note.rate != rate && !stop() && !done.lost) {
