@@ -648,6 +648,9 @@ ProgResult open_port(ProgSession& s)
     prog_complete_noted(s);
     if (report_interrupt(s))
         return failed(ProgStatus::INTERRUPTED);
+    // A port that ended while the line was given its time is said at once.
+    if (report_removed(s))
+        return failed(ProgStatus::PORT_FAILED);
     if (!o.autoscan && o.baud_rate > 0 && !com_set_baud(pc, o.baud_rate)) {
         prog_say(s, REPORT_ALL, "\r\nERROR: cannot open %s with %d baud !\r\n", port_text.c_str(),
                  int(o.baud_rate));

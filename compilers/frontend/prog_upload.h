@@ -70,7 +70,6 @@ struct ProgSession {
     bool protect_changed = false;  // the write-protect test left its byte complemented
     int64_t protect_at = -1;       // the address of that byte
     uint8_t protect_saved = 0;
-    bool note_failure_said = false;  // the line's note could not be written: said once
     bool sending_started = false;
     // The close command did not go with the file: the verify sends it once the image read back
     // right (VERIFY, or a small-protocol packet that had to be sent again).

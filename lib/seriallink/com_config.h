@@ -139,7 +139,9 @@ struct PortConfig {
     // (ComOptions::hold_noted_rate), until module_link_complete_noted or com_set_baud sets one;
     // 0 otherwise.
     int held_baud = 0;
-    ComDevice opened;     // the device the last com_open opened (kept after closing)
+    ComDevice opened;  // the device the last com_open opened (kept after closing)
+    // The line's note could not be written and that was said (once each time the port opens).
+    bool note_failure_said = false;
     int line_errors = 0;  // SERIAL_ERR_* bits counted by the last queue reading
     // Bytes taken from the line since the record was made (read or drained): tells a caller
     // whose wait a key may end whether the module is answering meanwhile.

@@ -169,6 +169,7 @@ bool com_open_checked(PortConfig& pc, int port, int baud,
     pc.port = port;
     pc.baud = rate;
     pc.line_errors = 0;
+    pc.note_failure_said = false;
     pc.link = programmer ? LinkType::PROGRAMMER : LinkType::COM;
     com_note_device(pc);
     return true;

@@ -44,7 +44,7 @@ struct ModuleLink {
     // Further reasons to end what runs (a key, the port closing); asked often.
     std::function<bool()> stopped_by{};
     // Waits ms milliseconds (a program that serves the program link meanwhile pumps it
-    // here); empty: sleeps in steps of 10 ms, ending early when stopped.
+    // here); empty: module_link_wait sleeps on the port and its cancel descriptor.
     std::function<void(int ms)> pause{};
     // A stop that ends the wait for the acknowledge of a packet of module input that went out
     // whole (the port's cancel; stop and stopped_by end only what follows) need not give the
@@ -80,9 +80,12 @@ int module_link_sim_com_port(const ModuleLink& ml);
 // cancel, a program ending on a signal), which every wait of a send then heeds.
 bool module_link_stopped(const ModuleLink& ml);
 
-// Waits ms milliseconds; false when the link was stopped meanwhile. On a port with a cancel
-// descriptor (PortConfig::cancel_fd) it sleeps until that descriptor wakes it, so whatever
-// stops the link should make it readable; otherwise it asks every 10 ms.
+// Waits ms milliseconds; false when the link was stopped meanwhile. An open port that ends
+// meanwhile (its far end closed, the adapter pulled out) ends the wait at once (true: the next
+// call on the port finds it gone). On a port with a cancel descriptor (PortConfig::cancel_fd) it
+// sleeps until that descriptor or the port wakes it, so whatever stops the link should make the
+// descriptor readable; otherwise it asks every 10 ms. A program's own pause (ModuleLink::pause)
+// is given the wait in steps of at most 100 ms, the port looked at between them.
 bool module_link_wait(const ModuleLink& ml, int ms);
 
 // Sends bytes as module input (raw, as protocol data, or posted to the simulator). False
@@ -286,17 +289,22 @@ RecordEnd module_link_complete_record(ModuleLink& ml, std::span<const uint8_t> s
 // it may still carry (their line time, or until a port that counts its output says it holds
 // none), then a send the note says was cut with the module inside a command is completed (in
 // frames paced as opt says) and given its line time; only then are the port's rate and
-// protocol as before, and the note says the module is outside every command. A note outside
-// bounds (the modules the program talks to) is named to the user (ModuleLink::notice: "line
-// note <path> ignored: <why>") and removed. A stop of the link ends it (the note stays);
-// stopped while the line may still carry the earlier bytes, the port keeps their rate (its
-// program then closes it).
+// protocol as before, and the note says the module is outside every command. The fill is given
+// twice its line time and 3 s: a module that has not taken it then (one that speaks no protocol
+// the note names) is taken to be outside every command too. A wait of 2 s or more, a fill the
+// module is to acknowledge and one given up are said (ModuleLink::notice). A note outside
+// bounds (the modules the program talks to) is named to the user ("line note <path> ignored:
+// <why>") and removed. A stop of the link ends it at once, and so does the port's end (the note
+// stays); stopped while the line may still carry the earlier bytes, the port keeps their rate
+// (its program then closes it). A note that cannot be written is said once each time the port
+// opens.
 struct NotedLine {
     bool noted = false;     // there was a note for the port
     bool filled = false;    // a fill went
     bool busy = false;      // the line may still have carried an earlier send's bytes
     size_t fill_bytes = 0;  // the fill's bytes
     bool stopped = false;   // a stop ended it
+    bool lost = false;      // the port ended meanwhile (the note stays as it was)
 };
 NotedLine module_link_complete_noted(ModuleLink& ml, const PacedSendOptions& opt = {},
                                      const LineNoteBounds& bounds = {});

@@ -658,10 +658,15 @@ void Tf_main::showError(const QString& text)
 
 void Tf_main::showNotice(const QString& text)
 {
-    if (options_.error_box)
+    if (options_.error_box) {
         options_.error_box(text, "");
-    else
-        QMessageBox::information(this, "", text);
+        return;
+    }
+    // Beside the window, which goes on meanwhile: the window's close takes it along.
+    auto* box = new QMessageBox(QMessageBox::Information, "", text, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
 }
 
 void Tf_main::FillPortList()
@@ -1009,6 +1014,9 @@ bool Tf_main::saveSettings()
 
 void Tf_main::closeEvent(QCloseEvent* event)
 {
+    // The notices shown beside the window go with it.
+    for (QMessageBox* notice : findChildren<QMessageBox*>(Qt::FindDirectChildrenOnly))
+        notice->close();
     // A send or scan the progress dialog shows ends as Stop ends it, and the dialog goes.
     if (f_progress->isVisible())
         StopOperation();

@@ -18,6 +18,9 @@
 #include <QSpinBox>
 #include <QTimer>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 
@@ -89,8 +92,11 @@ HcDialog::HcDialog(HcDialogOptions options, QWidget* parent)
     pc_ = port_config_make(HC_PORT_SETUP);
     pc_.ports = opt_.ports;
     // A stop (Esc, Stop, closing) also ends a wait inside the link: a request the line holds
-    // back, an answer that does not come.
+    // back, an answer that does not come, what the line still carries. The waits sleep until it
+    // comes.
     pc_.cancel = [this] { return stop_.load(); };
+    stop_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    pc_.cancel_fd = stop_fd_;
     setWindowTitle(HC_DIALOG_TITLE);
     setAcceptDrops(true);
     build_widgets();
@@ -156,10 +162,12 @@ void HcDialog::place_preview()
 
 HcDialog::~HcDialog()
 {
-    stop_ = true;
+    stop_reading();
     if (worker_.joinable())
         worker_.join();
     com_close(pc_);
+    if (stop_fd_ >= 0)
+        ::close(stop_fd_);
     if (opt_.link) {
         if (preview_ep_)
             link_destroy(*opt_.link, preview_ep_);
@@ -579,8 +587,12 @@ void HcDialog::begin_port_read(bool retry)
         const HcPortOpened opened = hc_port_open_readout(l, port, baud);
         ro.high_rate = opened.high_rate;
         HcReceived r;
-        if (opened.stopped)
+        if (opened.stopped) {
             r.outcome = HcOutcome::STOPPED;
+        } else if (opened.lost) {
+            r.outcome = HcOutcome::GONE;
+            r.lost = link_error_message(LinkError::REMOVED);
+        }
         if (opened.open) {
             r = hc_receive(l, ro, rows);
             found_ = hc_protocol_seen(r, pc_.protocol);
@@ -593,8 +605,24 @@ void HcDialog::begin_port_read(bool retry)
     });
 }
 
+void HcDialog::stop_reading()
+{
+    stop_ = true;
+    if (stop_fd_ < 0)
+        return;
+    const uint64_t one = 1;
+    const ssize_t put = ::write(stop_fd_, &one, sizeof one);
+    (void)put;  // a full counter wakes the waits all the same
+}
+
 void HcDialog::run_worker(std::function<HcReceived(const HcRowsArrived&)> job)
 {
+    // No worker runs now: a stop of an earlier read-out is taken from the descriptor.
+    if (stop_fd_ >= 0) {
+        uint64_t count = 0;
+        const ssize_t got = ::read(stop_fd_, &count, sizeof count);
+        (void)got;  // empty already: nothing to take
+    }
     stop_ = false;
     found_.reset();
     receive_window_ = new HcPreview("reading raw data...", this);
@@ -862,7 +890,7 @@ void HcDialog::end_dialog()
     if (ended_)
         return;
     ended_ = true;
-    stop_ = true;
+    stop_reading();
     if (worker_.joinable())
         worker_.join();
     const QPoint dialog = hc_window_place_of(*this, {s_.dialog_x, s_.dialog_y});

@@ -127,6 +127,9 @@ private:
     std::optional<HcProtocolSeen> found_;
     std::thread worker_;
     std::atomic<bool> stop_{false};
+    // Readable once stop_ is set: the waits of the port (pc_.cancel_fd) sleep on it.
+    int stop_fd_ = -1;
+    void stop_reading();  // sets stop_ and wakes the worker's waits
     bool reading_ = false;
     bool ended_ = false;
     HcPreview* receive_window_ = nullptr;

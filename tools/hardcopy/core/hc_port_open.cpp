@@ -37,10 +37,11 @@ HcPortOpened hc_port_open_readout(ModuleLink& ml, int port, int baud)
     // The line first carries what an earlier program left on it, at its rate: the try at
     // 230400 changes the line's rate too.
     if (hc_port_open_held(pc, port, baud)) {
-        module_link_complete_noted(ml);
-        if (module_link_stopped(ml)) {
+        const NotedLine noted = module_link_complete_noted(ml);
+        r.stopped = module_link_stopped(ml);
+        r.lost = noted.lost;
+        if (r.stopped || r.lost) {
             com_close(pc);
-            r.stopped = true;
             return r;
         }
     }

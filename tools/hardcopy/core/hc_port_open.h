@@ -25,6 +25,7 @@ struct HcPortOpened {
     bool open = false;       // the port is open at baud
     bool high_rate = false;  // it also opened at 230400
     bool stopped = false;    // the link was stopped while the line was given its time
+    bool lost = false;       // the port ended meanwhile
 };
 
 // Opens port at baud, or at the rate the line's note names while the line may still carry an
@@ -35,6 +36,6 @@ bool hc_port_open_held(PortConfig& pc, int port, int baud);
 // Closes whatever is open on ml's port, opens port at baud (at the noted rate while the line
 // still carries an earlier program's bytes, which go first, and the fill its note names:
 // module_link_complete_noted, which ml's stop ends and whose words go to ml.notice), then at
-// 230400 to learn whether the fast rates work, and again at baud. Stopped meanwhile, the port
-// is left closed and nothing more is tried.
+// 230400 to learn whether the fast rates work, and again at baud. Stopped meanwhile, or the port
+// ended, the port is left closed and nothing more is tried.
 HcPortOpened hc_port_open_readout(ModuleLink& ml, int port, int baud);

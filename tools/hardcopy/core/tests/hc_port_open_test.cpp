@@ -198,4 +198,23 @@ TEST(HcPortOpen, AStopEndsTheWaitForABusyLine)
     EXPECT_EQ(after.rate, 1200);
 }
 
+// The line's far end closes while the line is given its time (an adapter pulled out): the wait
+// ends there, long before the line's time; the port is left closed, the fast rates are not tried
+// and the note stays for the next program.
+TEST(HcPortOpen, ThePortsEndEndsTheWaitForABusyLine)
+{
+    NotedLine line;
+    line.note(1200, 20000);
+    line.ml.notice = [&](const std::string&) { line.pty.close_master(); };
+
+    const HcPortOpened opened = hc_port_open_readout(line.ml, 3, 9600);
+    EXPECT_TRUE(opened.lost);
+    EXPECT_FALSE(opened.stopped);
+    EXPECT_FALSE(opened.open);
+    EXPECT_FALSE(opened.high_rate);
+    EXPECT_LT(line_note_now_ms(), line.busy_until) << "the wait outlasted the port";
+    EXPECT_FALSE(com_is_open(line.pc));
+    EXPECT_THAT(line.writes, IsEmpty());
+}
+
 }  // namespace
