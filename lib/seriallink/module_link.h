@@ -274,9 +274,9 @@ struct RecordEnd {
 // module took at least what was handed minus what the driver held (nothing is known when it
 // cannot tell); frames and posts go whole, so the module took the confirmed ones and maybe
 // the one on its way. The fill goes as the send went (raw, in frames paced by the module's
-// room as opt says, posted) and takes its own time, twice its line time and 3 s: the stop
-// that ended the send ends none of its waits (a program ends it by ending, on a second
-// signal). Nothing is done after a send that was done or lost its link. abort, asked while the
+// room as opt says, posted) and goes on for as long as the module takes it: the stop that
+// ended the send ends none of its waits, only a module that stops taking it (a packet's own
+// attempts, the write's own limit) does (a program ends it by ending, on a second signal). Nothing is done after a send that was done or lost its link. abort, asked while the
 // fill goes, ends it at once (a program that stays in its wait to the end: its end asked anew);
 // raw bytes of the fill handed to the line by then stay there (the caller drops none of them:
 // the port's close carries them out), and the note names the rest.
