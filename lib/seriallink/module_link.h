@@ -276,10 +276,11 @@ struct RecordEnd {
 // the one on its way. The fill goes as the send went (raw, in frames paced by the module's
 // room as opt says, posted) and goes on for as long as the module takes it: the stop that
 // ended the send ends none of its waits, only a module that stops taking it (a packet's own
-// attempts, the write's own limit) does (a program ends it by ending, on a second signal). Nothing is done after a send that was done or lost its link. abort, asked while the
-// fill goes, ends it at once (a program that stays in its wait to the end: its end asked anew);
-// raw bytes of the fill handed to the line by then stay there (the caller drops none of them:
-// the port's close carries them out), and the note names the rest.
+// attempts, the write's own limit) does (a program ends it by ending, on a second signal). Nothing
+// is done after a send that was done or lost its link. abort, asked while the fill goes, ends it at
+// once (a program that stays in its wait to the end: its end asked anew); raw bytes of the fill
+// handed to the line by then stay there (the caller drops none of them: the port's close carries
+// them out), and the note names the rest.
 RecordEnd module_link_complete_record(ModuleLink& ml, std::span<const uint8_t> stream,
                                       const SendOutcome& sent, const PacedSendOptions& opt = {},
                                       const std::function<bool()>& abort = {});
