@@ -89,7 +89,8 @@ Bytes fake_misleading_image(size_t n)
 }
 
 FakeEeprom::FakeEeprom(PtyPair& pty, FakeEepromConfig config)
-    : pty_(pty), cfg_(std::move(config)), mem_(cfg_.memory, cfg_.blank), rate_(cfg_.rate)
+    : pty_(pty), cfg_(std::move(config)), mem_(cfg_.memory, cfg_.blank), rate_(cfg_.rate),
+      pace_(std::max(cfg_.pace_baud, 1))
 {
     thread_ = std::thread([this] { run(); });
 }
@@ -250,16 +251,8 @@ bool FakeEeprom::fill_input()
         in_.assign(buf, buf + got);
         in_sent_ = std::move(sent);
         in_pos_ = 0;
-        if (cfg_.pace_baud > 0) {
-            // The bytes arrive no faster than the line carries them.
-            if (pace_start_ms_ < 0 ||
-                now_ms() > pace_start_ms_ + paced_bytes_ * 10000 / cfg_.pace_baud + 50) {
-                pace_start_ms_ = now_ms();
-                paced_bytes_ = 0;
-            }
-            paced_bytes_ += got;
-            sleep_ms(pace_start_ms_ + paced_bytes_ * 10000 / cfg_.pace_baud - now_ms());
-        }
+        if (cfg_.pace_baud > 0)
+            pace_.carry(in_sent_);  // the bytes arrive no faster than the line carries them
         last_ms_ = now_ms();
     }
     return true;
