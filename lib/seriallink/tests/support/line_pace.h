@@ -11,7 +11,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "support/pty_module.h"
@@ -28,8 +30,11 @@ public:
     explicit LinePace(int baud, LinePaceClock clock = {});
 
     // Bytes taken from the line, with the times they were sent at: waits until the line has
-    // carried the last of them.
-    void carry(const std::vector<PtyPair::SentByte>& sent);
+    // carried the last of them. more: the bytes the module sees waiting on the line beyond
+    // them as it takes them, which were sent by then. (Bytes that another process wrote carry
+    // no send time of their own, only the time they are taken: without this a module that
+    // reads a stream piecemeal would start the line anew at each piece.)
+    void carry(const std::vector<PtyPair::SentByte>& sent, size_t more = 0);
     // The module held the line back until now (it read nothing): nothing crossed meanwhile,
     // what waits goes from now on.
     void resume();
@@ -43,4 +48,7 @@ private:
     LinePaceClock clock_;
     int64_t run_start_ms_ = 0;  // the line began carrying an unbroken run of bytes
     int64_t run_bytes_ = 0;     // ... of so many bytes up to now
+    // The bytes seen waiting, not taken yet: so many, first seen then (oldest first).
+    std::deque<std::pair<size_t, int64_t>> seen_;
+    size_t seen_bytes_ = 0;
 };
