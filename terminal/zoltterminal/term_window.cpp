@@ -29,6 +29,7 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <QVBoxLayout>
@@ -40,6 +41,8 @@
 #include "progress_dialog.h"
 #include "selfont_dialog.h"
 #include "proglink/link_core.h"
+#include "platform/path.h"
+#include "platform/process.h"
 #include "platform/qt/screen_place.h"
 #include "platform/qt/signal_end.h"
 #include "proglink/qt/link_qt.h"
@@ -1070,27 +1073,33 @@ void Tf_main::btn_hardcopyClick()
     if (!dir.empty() && dir.back() != '/')
         dir += '/';
     const std::string command = dir + "Hardcopy";
-    std::string why;
-    if (!std::filesystem::exists(command) || !app_launch(command, {}, &why)) {
+    // Watched, so that the wait for its preview ends with the viewer.
+    auto viewer = std::make_shared<ProcWatch>();
+    if (std::filesystem::exists(command))
+        proc_start_watched({command}, path_dir_part(command), *viewer);
+    if (viewer->pid <= 0) {
         showError(QString::fromStdString(command) + " not found");
         return;
     }
     if (!link_)
         return;
-    // Give the viewer a moment to put up its preview window, then tell it port and rate.
+    // Once the viewer's preview window is up (however long it takes), it is told port and rate;
+    // the looking ends with the viewer's end (a second one hands over to the first, whose
+    // window is there) or, against a hang, after the longest wait for a program to come up.
     const int port = port_number_;
     const int baud =
         port_->IsOpen() ? port_->Baud() : baud_from_text(cb_baud->currentText().toStdString());
-    auto tries = std::make_shared<int>(0);
+    const auto given_up =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(APP_UP_WAIT_MS);
     auto* timer = new QTimer(this);
     timer->setInterval(100);
-    connect(timer, &QTimer::timeout, this, [this, timer, tries, port, baud] {
+    connect(timer, &QTimer::timeout, this, [this, timer, viewer, given_up, port, baud] {
         Peer p = handover_find_peer(*link_);
-        if (p.kind == PeerKind::HARDCOPY) {
+        if (p.kind == PeerKind::HARDCOPY)
             link_post(*link_, p.window, HC_MSG_START, uint32_t(port), uint32_t(baud));
-        } else if (++*tries < 30) {
+        else if (proc_watch_wait(*viewer, 0) == PROC_STILL_RUNNING &&
+                 std::chrono::steady_clock::now() < given_up)
             return;
-        }
         timer->stop();
         timer->deleteLater();
     });

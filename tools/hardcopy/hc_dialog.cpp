@@ -557,9 +557,13 @@ void HcDialog::get_hardcopy()
 void HcDialog::begin_port_read(bool retry)
 {
     claim_ = {HcClaim::PORT, dest_.port};  // claimed for the whole read-out
+    if (!retry) {
+        port_tries_ = 0;
+        port_asked_ = false;
+    }
     hc_port_settings(ports_, dest_.port, pc_);
     if (!hc_port_open_held(pc_, dest_.port, s_.baud)) {
-        if (hc_port_open_failed(retry) == HcOpenFailed::RETRY_LATER) {
+        if (hc_port_open_failed(++port_tries_, port_asked_) == HcOpenFailed::RETRY_LATER) {
             // A terminal may hold the port: it lets go when it asks us next.
             QTimer::singleShot(HC_PORT_RETRY_MS, this, [this] { begin_port_read(true); });
             return;
@@ -824,7 +828,11 @@ int32_t HcDialog::on_preview_message(const LinkMessage& m)
     if (preview_link_ && preview_link_->control(m))
         return 0;
     switch (m.msg) {
-    case PORT_MSG_CLAIM: return hc_claim_matches(claim_, false, int(m.wparam)) ? 1 : 0;
+    case PORT_MSG_CLAIM:
+        if (!hc_claim_matches(claim_, false, int(m.wparam)))
+            return 0;
+        port_asked_ = true;  // that terminal lets go of the port
+        return 1;
     case PORT_MSG_CLAIM_SIM: return hc_claim_matches(claim_, true, int(m.wparam)) ? 1 : 0;
     case HC_MSG_START: {
         const int port = int(m.wparam), baud = int(m.lparam);

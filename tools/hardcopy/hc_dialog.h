@@ -114,6 +114,8 @@ private:
     PortList ports_;
     HcDestination dest_;
     HcClaim claim_;
+    int port_tries_ = 0;       // opens of the read-out's port that failed
+    bool port_asked_ = false;  // a terminal asked for it meanwhile
     DibImage hardcopy_;
     Composed composed_;
     std::unique_ptr<ImageList> frame_list_;

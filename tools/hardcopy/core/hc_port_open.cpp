@@ -16,9 +16,10 @@ void hc_port_settings(const PortList& ports, int port, PortConfig& pc)
     pc.block_size = e.kind == PORT_KIND_CDC ? 64 : 3;
 }
 
-HcOpenFailed hc_port_open_failed(bool was_retry)
+HcOpenFailed hc_port_open_failed(int tries, bool asked)
 {
-    return was_retry ? HcOpenFailed::GIVE_UP : HcOpenFailed::RETRY_LATER;
+    return tries < (asked ? HC_PORT_TRIES_ASKED : HC_PORT_TRIES_UNASKED) ? HcOpenFailed::RETRY_LATER
+                                                                         : HcOpenFailed::GIVE_UP;
 }
 
 bool hc_port_open_held(PortConfig& pc, int port, int baud)

@@ -2,24 +2,32 @@
 // what the line's note says the line still carries given its time first (at the note's rate:
 // no rate of the viewer's changes the line before), a try at 230400 baud that tells whether
 // the fast rates can be used, then the port at the chosen rate. A port held by a terminal is tried
-// once more after a pause (the terminal lets go when it next asks the viewer).
+// again after pauses until the terminal, asking the viewer, has let go of it.
 #pragma once
 
 #include "seriallink/com_config.h"
 #include "seriallink/module_link.h"
 #include "seriallink/port_discovery.h"
 
-// The pause before the second try at a port that did not open.
+// The pause between two tries at a port that did not open.
 constexpr int HC_PORT_RETRY_MS = 500;
+// The tries at a busy port while no terminal has asked for it (2 s: a terminal on the port asks
+// every 100 ms), and while one has (2 min: it lets go once its packet in flight has gone, which
+// a slow module makes take seconds; only against a hang).
+constexpr int HC_PORT_TRIES_UNASKED = 4;
+constexpr int HC_PORT_TRIES_ASKED = 240;
 
 // RTS/CTS where the port's kind allows it (a USB CDC port and the programmer have none) and
 // blocks of 64 bytes on a USB CDC port, else 3. A port not in the list: handshake, 3.
 void hc_port_settings(const PortList& ports, int port, PortConfig& pc);
 
-// What to do after an open that failed: try again after HC_PORT_RETRY_MS (first failure),
-// or give up.
+// What to do after an open that failed, the tries-th of a read-out: try again after
+// HC_PORT_RETRY_MS, or give up. A terminal that asked for the port during the read-out (and
+// heard that the viewer needs it) lets go of it, however long its machine takes: the viewer
+// waits for that, up to HC_PORT_TRIES_ASKED tries; a port nobody asks for is some other
+// program's, given up after HC_PORT_TRIES_UNASKED.
 enum class HcOpenFailed { RETRY_LATER, GIVE_UP };
-HcOpenFailed hc_port_open_failed(bool was_retry);
+HcOpenFailed hc_port_open_failed(int tries, bool asked);
 
 struct HcPortOpened {
     bool open = false;       // the port is open at baud

@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include "line_pace.h"
 #include "pty_module.h"
 
 // One memory area as the module addresses it: address = base + number x unit.
@@ -195,8 +196,7 @@ private:
     size_t in_pos_ = 0;
     std::vector<PtyPair::SentByte> in_sent_;  // the rate and time each of them was sent at
     int64_t heard_ms_ = 0;                    // when the last byte taken was sent
-    int64_t pace_start_ms_ = -1;
-    int64_t paced_bytes_ = 0;
+    LinePace pace_;                           // pace_baud: the line's schedule
     Bytes data_;  // small protocol: data frame bytes for the interpreter
     size_t data_pos_ = 0;
     Bytes out_;  // small protocol: the module's send buffer

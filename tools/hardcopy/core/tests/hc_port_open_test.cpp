@@ -50,10 +50,27 @@ TEST(HcPortOpen, HandshakeAndBlockSizeFollowThePortsKind)
     }
 }
 
-TEST(HcPortOpen, ABusyPortIsTriedOnceMore)
+// A busy port is tried again for a while; once a terminal has asked for it (it lets go when its
+// packet in flight has gone, however slow), for much longer.
+TEST(HcPortOpen, ABusyPortIsTriedAgainWhileATerminalLetsGoOfIt)
 {
-    EXPECT_EQ(hc_port_open_failed(false), HcOpenFailed::RETRY_LATER);
-    EXPECT_EQ(hc_port_open_failed(true), HcOpenFailed::GIVE_UP);
+    const struct {
+        int tries;
+        bool asked;
+        HcOpenFailed then;
+    } CASES[] = {
+        {1, false, HcOpenFailed::RETRY_LATER},
+        {HC_PORT_TRIES_UNASKED - 1, false, HcOpenFailed::RETRY_LATER},
+        {HC_PORT_TRIES_UNASKED, false, HcOpenFailed::GIVE_UP},
+        {1, true, HcOpenFailed::RETRY_LATER},
+        {HC_PORT_TRIES_UNASKED, true, HcOpenFailed::RETRY_LATER},
+        {HC_PORT_TRIES_ASKED - 1, true, HcOpenFailed::RETRY_LATER},
+        {HC_PORT_TRIES_ASKED, true, HcOpenFailed::GIVE_UP},
+    };
+    for (const auto& c : CASES)
+        EXPECT_EQ(hc_port_open_failed(c.tries, c.asked), c.then) << c.tries << " " << c.asked;
+    // A terminal lets go within its packet's attempts (about 5 s): far inside the wait.
+    EXPECT_GE(HC_PORT_TRIES_ASKED * HC_PORT_RETRY_MS, 60000);
 }
 
 TEST(HcPortOpen, TheReadoutPortIsLeftOpenAtTheChosenRate)
