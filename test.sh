@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the sanitizer preset and runs every test.
+# Installs what is missing, builds the sanitizer preset and runs every test, as many at once as
+# this process may use cores (arguments go to ctest: a -j of their own wins).
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 cmake --preset asan >/dev/null
 cmake --build --preset asan
-ctest --preset asan "$@"
+ctest --preset asan -j "$(nproc)" "$@"

@@ -5,7 +5,9 @@
 #   scripts/stress.sh [-n runs] [-b busy-loops] [-j jobs] [-d build-dir] [-- ctest options]
 #
 # Defaults: 5 runs, 8 busy loops, ctest -j$(nproc), build/asan (built first with its preset).
-# Each run's ctest output is kept in <build-dir>/stress/run-<k>.log.
+# Each run's ctest output is kept in <build-dir>/stress/run-<k>.log. Under taskset the tests and
+# the busy loops share the CPUs it names, and nproc counts only those: a small machine is
+# "taskset -c 0,1 scripts/stress.sh -b 2".
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,7 +21,7 @@ while getopts "n:b:j:d:h" opt; do
     b) hogs=$OPTARG ;;
     j) jobs=$OPTARG ;;
     d) build=$OPTARG ;;
-    *) sed -n '2,9p' "$0"; exit 2 ;;
+    *) sed -n '2,11p' "$0"; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))

@@ -132,6 +132,14 @@ bool handoff_run(CompileContext& ctx, const char* start_message)
             wait_for_return(ctx);
             return false;
         }
+        if (started.up == AppUp::RUNNING) {
+            report_output(ctx,
+                          text_format("ERROR: %s has not come up (%s); it runs on\r\n",
+                                      file.c_str(), started.error.c_str()),
+                          REPORT_ALL);
+            wait_for_return(ctx);
+            return false;
+        }
         return true;
     }
     const std::string model = context_model_name(ctx);

@@ -6,11 +6,12 @@
 // directory, any other name is completed like an include name). The hand-off then starts
 // that program with the upload file's full path as its only argument, by argument vector
 // and never through a shell, in the program's own directory, and waits until its window is
-// on the link, it ends (a second instance hands the file to the first one and ends with
-// exit code 0) or the wait for a window is over: a program that ends with an error there
-// (a simulator without a display) fails the hand-off, its output shown. Without a recorded
-// program a running simulator window of the model (its class is the model name) is brought
-// to the front and gets the path as a text with the open code.
+// on the link or it ends (a second instance hands the file to the first one and ends with
+// exit code 0), however long that takes: a program that ends with an error there (a
+// simulator without a display) fails the hand-off, its output shown, and so does one that has
+// done neither when the wait's bound (APP_UP_WAIT_MS, against a hang) is reached. Without a
+// recorded program a running simulator window of the model (its class is the model name) is
+// brought to the front and gets the path as a text with the open code.
 #pragma once
 
 #include "frontend/compiler_profile.h"
@@ -29,6 +30,7 @@ HandoffHost handoff_system_host(Link* link);
 void kw_simulator(CompileContext& ctx, const KeywordEntry& entry);
 
 // The hand-off itself. start_message goes to every channel before a recorded program is
-// started. False when a recorded program is missing, could not be started or ended with an
-// error before its window appeared (reported on every channel; no error is counted).
+// started. False when a recorded program is missing, could not be started, ended with an
+// error before its window appeared or has not come up within the wait's bound (reported on
+// every channel; no error is counted).
 bool handoff_run(CompileContext& ctx, const char* start_message);

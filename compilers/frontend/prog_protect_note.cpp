@@ -7,15 +7,16 @@
 
 namespace {
 
-// A note that could not be written or cleared is said once a run; the programming goes on.
+// A note that could not be written or cleared is said once a run (with whatever else of the line's
+// note could not be written); the programming goes on.
 void note_protect(ProgSession& s, int address, int value)
 {
     if (!com_is_open(s.pc))
         return;
     std::string why;
-    if (line_note_protect(s.pc, address, value, &why) || s.note_failure_said)
+    if (line_note_protect(s.pc, address, value, &why) || s.pc.note_failure_said)
         return;
-    s.note_failure_said = true;
+    s.pc.note_failure_said = true;
     prog_say(s, REPORT_ALL, "line note %s cannot be written: %s\r\n", line_note_path(s.pc).c_str(),
              why.c_str());
 }

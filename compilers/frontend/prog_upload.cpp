@@ -400,7 +400,19 @@ ProgResult send_small(ProgSession& s, size_t total, Progress& progress)
         return false;
     };
     paced.fill_limit = size_t(std::max(s.prof.longest_record, 0));
+    // A packet sent again may have been taken twice. Until the close command goes, that keeps
+    // the command back for a read-back of the image (as the verify does); a copy of the packet
+    // that ends the close command comes to a module that has the whole image already.
+    const uint64_t resent_at_start = pc.resent;
+    uint64_t resent_before_last = resent_at_start;
+    const size_t close_at = s.file.size() - std::min(s.file.size(), s.prof.close_command.size());
+    if (total == s.file.size()) {
+        paced.keep_from = close_at;
+        paced.keep_tail = [&] { return pc.resent != resent_at_start; };
+    }
     paced.progress = [&](size_t sent, size_t) {
+        if (sent < total)
+            resent_before_last = pc.resent;
         progress.show(carried(s, int64_t(sent)), int64_t(total));
         return true;
     };
@@ -409,15 +421,27 @@ ProgResult send_small(ProgSession& s, size_t total, Progress& progress)
     s.paced.stop = {};
     s.paced.output = {};
     s.paced.progress = {};
+    s.paced.keep_tail = {};
     s.sending_started = true;
     s.sent = module_link_send_outcome(s.ml, {s.file.data(), total}, paced);
     if (refused_at >= 0)
         return refused(s, progress, refused_at);
     if (!s.sent.done())
         return send_failure(s, progress, "\r\nERROR: Timeout, the module takes no more data !\r\n");
+    s.close_kept = s.sent.handed < s.file.size();
     // The module has acknowledged every frame: a stop while the line is waited for cuts none.
     if (!wait_line(s, progress, int64_t(total), int64_t(total)))
         return failed(prog_interrupted() ? ProgStatus::INTERRUPTED : ProgStatus::SEND_FAILED);
+    // A packet that began the close command without ending it went again: the module may have
+    // taken its data twice, and a module that has restarted with its image is read back no more.
+    if (!s.close_kept && resent_before_last != resent_at_start) {
+        progress.end_line();
+        prog_say(s, REPORT_ALL,
+                 "\r\nERROR: a packet of the close command was sent again, the %s cannot be "
+                 "read back: program it again !\r\n",
+                 s.prof.memory_word);
+        return failed(ProgStatus::VERIFY_FAILED);
+    }
     return {};
 }
 
@@ -631,6 +655,9 @@ ProgResult open_port(ProgSession& s)
     prog_complete_noted(s);
     if (report_interrupt(s))
         return failed(ProgStatus::INTERRUPTED);
+    // A port that ended while the line was given its time is said at once.
+    if (report_removed(s))
+        return failed(ProgStatus::PORT_FAILED);
     if (!o.autoscan && o.baud_rate > 0 && !com_set_baud(pc, o.baud_rate)) {
         prog_say(s, REPORT_ALL, "\r\nERROR: cannot open %s with %d baud !\r\n", port_text.c_str(),
                  int(o.baud_rate));
@@ -749,12 +776,14 @@ ProgResult protect_step(ProgSession& s)
 }
 
 // Sends the file (without its close command when a verify follows) raw or in the small
-// protocol.
+// protocol; the small protocol keeps the close command back for a verify when a packet had to
+// be sent again.
 ProgResult send_step(ProgSession& s, Progress& progress)
 {
     const size_t total =
         s.file.size() -
         (s.ctx.options.verify ? std::min(s.file.size(), s.prof.close_command.size()) : 0);
+    s.close_kept = s.ctx.options.verify;
     const ProgResult sent =
         prog_small(s) ? send_small(s, total, progress) : send_raw(s, total, progress);
     // An upload that went whole leaves the test's byte as it is (written, or left as the test
@@ -765,6 +794,9 @@ ProgResult send_step(ProgSession& s, Progress& progress)
     }
     if (sent.ok())
         progress.ok();
+    if (sent.ok() && s.close_kept && !s.ctx.options.verify)
+        prog_say(s, REPORT_ALL, "(a packet was sent again: the %s is read back)\r\n",
+                 s.prof.memory_word);
     return sent;
 }
 
@@ -784,8 +816,7 @@ ProgResult run(ProgSession& s)
         !(r = protect_step(s)).ok())
         return r;
     Progress progress(s, progress_terminal(s.ctx.io));
-    if (!(r = send_step(s, progress)).ok() ||
-        (s.ctx.options.verify && !(r = verify(s, progress)).ok()))
+    if (!(r = send_step(s, progress)).ok() || (s.close_kept && !(r = verify(s, progress)).ok()))
         return r;
     // The line has carried the upload's last byte (the run waited for it, and with a verify the
     // module answered after it): the line is free for the next program.

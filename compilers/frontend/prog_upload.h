@@ -1,7 +1,8 @@
 // Programming a module from an upload file over the serial line: find and open the port,
 // identify the module and check it against the file's model, measure its memory, test the
 // write protection, change the baud rate, send the file with progress, and verify the image
-// by reading it back through the image CRC.
+// by reading it back through the image CRC (when asked, and after a small-protocol packet that
+// had to be sent again, which the module may have taken twice).
 //
 // Every message goes through the compile's report channels; a failure always ends with one
 // ("ERROR: ..."), and the port is closed whatever happens. Ctrl-C while programming stops
@@ -26,7 +27,7 @@
 
 // How a programming run ended.
 enum class ProgStatus {
-    PROGRAMMED,     // programmed, and verified when asked
+    PROGRAMMED,     // programmed, and verified when asked or when a packet was sent again
     FILE_FAILED,    // the upload file cannot be read or is not one for this compiler
     PORT_FAILED,    // the port cannot be opened or set to the rate
     NOT_FOUND,      // no module answered
@@ -37,7 +38,8 @@ enum class ProgStatus {
     PROTECTED,      // the memory is write-protected
     NO_ANSWER,      // the module answered the identification, then fell silent
     SEND_FAILED,    // sending ended early: time-out, refusal, hang-up, data that did not leave
-    VERIFY_FAILED,  // the read-back differs from the image, or did not come
+    VERIFY_FAILED,  // the read-back differs from the image, or did not come, or cannot come
+                    // (a packet of the close command was sent again)
     INTERRUPTED,    // Ctrl-C, SIGTERM or SIGHUP
 };
 
@@ -68,8 +70,10 @@ struct ProgSession {
     bool protect_changed = false;  // the write-protect test left its byte complemented
     int64_t protect_at = -1;       // the address of that byte
     uint8_t protect_saved = 0;
-    bool note_failure_said = false;  // the line's note could not be written: said once
     bool sending_started = false;
+    // The close command did not go with the file: the verify sends it once the image read back
+    // right (VERIFY, or a small-protocol packet that had to be sent again).
+    bool close_kept = false;
     // The line's note said it may still carry an earlier program's bytes: an answer after
     // unanswered probes may be a late one.
     bool line_busy = false;

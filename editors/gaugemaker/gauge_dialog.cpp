@@ -166,7 +166,7 @@ GaugeDialog::GaugeDialog(GaugeOptions options)
         at = QGuiApplication::primaryScreen();
     move(at ? gauge_window_keep(QRect(QPoint(cl.x, cl.y), size()), at->availableGeometry())
             : QPoint(cl.x, cl.y));
-    on_screen_ = new GaugeKeepOnScreen(this);
+    on_screen_ = screen_place_keep(this);
     refresh();
     open_preview();
 
@@ -862,12 +862,6 @@ void GaugeDialog::changeEvent(QEvent* event)
         preview_->raise();
     if (event->type() == QEvent::WindowTitleChange && link_ && endpoint_)
         link_set_title(*link_, endpoint_, windowTitle().toStdString());
-}
-
-void GaugeDialog::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    on_screen_->shown();
 }
 
 void GaugeDialog::dragEnterEvent(QDragEnterEvent* event)

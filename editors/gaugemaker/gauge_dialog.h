@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gauge_place.h"
+#include "platform/qt/screen_place.h"
 #include "gauge_prompts.h"
 #include "gaugemaker/core/ins_designer.h"
 #include "platform/ini.h"
@@ -69,7 +70,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void reject() override;  // Escape: nothing
 
 private:
@@ -114,7 +114,7 @@ private:
     std::unique_ptr<GaugePrompts> own_prompts_;
     GaugePrompts* prompts_ = nullptr;
     GaugePreview* preview_ = nullptr;
-    GaugeKeepOnScreen* on_screen_ = nullptr;  // a child of the dialog
+    ScreenKeeper* on_screen_ = nullptr;  // a child of the dialog
     QPoint preview_pos_;
     bool preview_placed_ = false;
     bool refreshing_ = false;

@@ -1,6 +1,7 @@
 #include "gauge_preview.h"
 
 #include "gauge_place.h"
+#include "platform/qt/screen_place.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -25,7 +26,7 @@ QImage gauge_image(const DibImage& dib)
 GaugePreview::GaugePreview(InsDesigner& designer, QWidget* owner)
     : QWidget(owner,
               Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint),
-      d_(designer), on_screen_(new GaugeKeepOnScreen(this))
+      d_(designer), on_screen_(screen_place_keep(this))
 {
     setObjectName("InstrumentPreviewWndClass");
     setWindowTitle("Preview");
@@ -169,12 +170,6 @@ void GaugePreview::changeEvent(QEvent* event)
         d_.anim_mode = InsAnimMode::DRAGGING;
         drag_timer_.start();
     }
-}
-
-void GaugePreview::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    on_screen_->shown();
 }
 
 void GaugePreview::closeEvent(QCloseEvent* event)

@@ -12,7 +12,7 @@
 
 #include "gaugemaker/core/ins_designer.h"
 
-class GaugeKeepOnScreen;
+class ScreenKeeper;
 
 class GaugePreview : public QWidget {
 public:
@@ -44,7 +44,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     InsDesigner& d_;
@@ -52,9 +51,9 @@ private:
     QTimer timer_;       // the animation
     QTimer drag_timer_;  // a caption drag: waits for the mouse buttons to be released
     bool closing_ = false;
-    GaugeKeepOnScreen* on_screen_;  // a child of the window
-    bool dragging_ = false;         // moved by a press into the picture
-    QPoint grip_;                   // where the mouse holds the window
+    ScreenKeeper* on_screen_;  // a child of the window
+    bool dragging_ = false;    // moved by a press into the picture
+    QPoint grip_;              // where the mouse holds the window
 };
 
 // The 24-bit picture as an image (a null image for an empty picture).

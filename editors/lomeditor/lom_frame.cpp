@@ -144,11 +144,14 @@ void LomFrame::watch_clipboard()
 // Frame position and show state as stored.
 void LomFrame::place_frame()
 {
-    // Never larger than the screen, nor off it.
-    if (const IdeGeometry g = ide_window_geometry(settings_.window_rect); g.valid)
-        setGeometry(screen_place_rect(this, {g.x, g.y, g.width, g.height}));
-    else
+    // At least as large as the menus, tools and status bar take, never larger than the
+    // screen, nor off it.
+    if (const IdeGeometry g = ide_window_geometry(settings_.window_rect); g.valid) {
+        screen_place_window(this, {g.x, g.y, g.width, g.height}, StoredCorner::INSIDE);
+    } else {
         resize(900, 650);
+        screen_place_keep(this);
+    }
     if (settings_.window_show == 3)
         setWindowState(Qt::WindowMaximized);
     else if (settings_.window_show == 2)

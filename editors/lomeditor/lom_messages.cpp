@@ -66,8 +66,8 @@ LomMessages::LomMessages(QWidget* owner, EditorSettings& settings,
     down_->resize(56, down_->height());
     auto_->adjustSize();
     const IdeGeometry g = ide_window_geometry(settings_.comp_msg_pos);
-    setGeometry(screen_place_rect(this, {g.x, g.y, std::max(g.width, 400), std::max(g.height, 300)},
-                                  400, 300));
+    screen_place_window(this, {g.x, g.y, std::max(g.width, 400), std::max(g.height, 300)},
+                        StoredCorner::INSIDE);
     placed_ = true;
     clear();
     text_->setFocus();

@@ -1,6 +1,7 @@
 #include "lom_search_dialogs.h"
 
 #include "lom_prompts.h"
+#include "platform/qt/screen_place.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -60,7 +61,7 @@ QVBoxLayout* button_column(QPushButton* ok, QPushButton* cancel)
 
 SearchDialogBase::SearchDialogBase(QWidget* parent, const QPoint& at, const FindOptions& options,
                                    const OptionBoxes& b)
-    : QDialog(parent), options_(options)
+    : QDialog(parent), options_(options), at_(at)
 {
     match_case_ = named(new QCheckBox(b.labels[0]), b.ids[0]);
     whole_word_ = named(new QCheckBox(b.labels[1]), b.ids[1]);
@@ -71,7 +72,6 @@ SearchDialogBase::SearchDialogBase(QWidget* parent, const QPoint& at, const Find
     whole_word_->setChecked(options.whole_word != 0);
     wrap_->setChecked(options.wrap != 0);
     (options.direction == FIND_BACKWARD ? backwards_ : forwards_)->setChecked(true);
-    move(at);
 }
 
 FindOptions SearchDialogBase::read_boxes() const
@@ -89,6 +89,17 @@ void SearchDialogBase::moveEvent(QMoveEvent* event)
     QDialog::moveEvent(event);
     if (moved && isVisible())
         moved(pos());
+}
+
+void SearchDialogBase::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!placed_) {
+        placed_ = true;
+        screen_place_corner(this, at_.x(), at_.y());
+        if (moved)
+            moved(pos());  // the place it took is the one kept
+    }
 }
 
 void SearchDialogBase::fill_history(QComboBox* box, const SearchHistory& h)

@@ -15,8 +15,8 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
-// The Search and Replace dialogs stand where the last one was moved to and share the boxes
-// of the search options.
+// The Search and Replace dialogs stand where the last one was moved to (whole on the screen
+// at their own size) and share the boxes of the search options.
 class SearchDialogBase : public QDialog {
 public:
     // Called with the dialog's position whenever it moves.
@@ -34,6 +34,7 @@ protected:
     SearchDialogBase(QWidget* parent, const QPoint& at, const FindOptions& options,
                      const OptionBoxes& boxes);
     void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     // Fills an editable history box: its list from slots 1.., its text from slot 0.
     static void fill_history(QComboBox* box, const SearchHistory& h);
     // The box's text taken into its history; false (with the message shown, the dialog
@@ -43,6 +44,8 @@ protected:
     FindOptions read_boxes() const;
 
     FindOptions options_;
+    QPoint at_;  // where it was last, placed once its boxes have given it its size
+    bool placed_ = false;
     QCheckBox *match_case_, *whole_word_, *wrap_;
     QRadioButton *forwards_, *backwards_;
 };

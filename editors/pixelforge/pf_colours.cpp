@@ -19,7 +19,7 @@ PfColourWindow::PfColourWindow(PfMainWindow* main, const char* title, QSize clie
     setWindowTitle(title);
     setFixedSize(client);
     const auto& pos = main->shell().settings.colorbox_pos;
-    move(screen_place_corner(this, pos[0], pos[1]));
+    screen_place_corner(this, pos[0], pos[1]);
     focus_ = new PfFocusReturn(this, main);
 }
 

@@ -43,7 +43,7 @@ PfMultiDialog::PfMultiDialog(PfMainWindow* main) : QDialog(main), main_(main)
     set_fields(l.first + l.current, bme_current_delay(main->state()));
     main->shell().multi.play_text = "Stop";
     const auto& pos = main->shell().settings.multidibbox_pos;
-    move(screen_place_corner(this, pos[0], pos[1]));
+    screen_place_corner(this, pos[0], pos[1]);
     connect(prev, &QPushButton::clicked, this, [this] { main_->key_step(false); });
     connect(next, &QPushButton::clicked, this, [this] { main_->key_step(true); });
     connect(play_, &QPushButton::clicked, this, [this] { main_->key_play(); });

@@ -145,9 +145,10 @@ void PfMainWindow::place_window()
 {
     const auto& w = sh_.settings.window_pos;
     if (const PfWindowRect r = pf_window_rect(w); r.valid) {
-        // Never larger than the screen, nor off it.
-        setGeometry(
-            screen_place_rect(this, {r.x, r.y, r.width, r.height}, PF_MIN_WIDTH, PF_MIN_HEIGHT));
+        // At least as large as the menus and tools take, never larger than the screen, nor
+        // off it.
+        screen_place_window(this, {r.x, r.y, r.width, r.height}, StoredCorner::INSIDE,
+                            QSize(PF_MIN_WIDTH, PF_MIN_HEIGHT));
     }
     if (w[0] == 3)
         setWindowState(Qt::WindowMaximized);

@@ -47,6 +47,12 @@ std::string end_words(const ProcWatch& w)
     return text_format("exit code %d", w.exit_code);
 }
 
+// "2 s", "200 ms".
+std::string wait_words(int ms)
+{
+    return ms % 1000 == 0 ? text_format("%d s", ms / 1000) : text_format("%d ms", ms);
+}
+
 }  // namespace
 
 AppLaunched app_launch_watched(Link* link, const std::string& program,
@@ -85,8 +91,13 @@ AppLaunched app_launch_watched(Link* link, const std::string& program,
             break;
         }
         // Still running (or its end cannot be seen): up to the deadline or a noted signal.
-        if (code != PROC_STILL_RUNNING || left == 0 || signal_noted())
+        if (code != PROC_STILL_RUNNING || left == 0 || signal_noted()) {
+            r.error = signal_noted() ? "the wait for it was stopped"
+                      : link         ? "no window of its own within " + wait_words(wait_ms)
+                             : "no program link to see its window on, and it did not end within " +
+                                   wait_words(wait_ms);
             break;
+        }
     }
     return r;
 }

@@ -24,26 +24,29 @@ enum class AppUp {
     HANDED_OVER,  // it ended with exit code 0 before any window of its own appeared, as a
                   // second instance does once the first one has its arguments
     WINDOW,       // its window is on the link
-    RUNNING,      // it still runs without a window when the wait ends
+    RUNNING,      // it neither showed a window nor ended within the wait (or a noted signal
+                  // ended the wait first): not known to have come up, error says so; it runs on
 };
 
 struct AppLaunched {
     AppUp up = AppUp::NOT_STARTED;
     std::string error;
     std::string output;  // as proc_output_text gives it, at most APP_OUTPUT_MAX bytes read
-    bool ok() const { return up != AppUp::NOT_STARTED && up != AppUp::FAILED; }
+    bool ok() const { return up == AppUp::WINDOW || up == AppUp::HANDED_OVER; }
 };
 
-// How long a watched program may take to come up or fail: a program that comes up ends the wait
-// at once, and one that fails on a loaded machine (its toolkit finding no display, say) is still
-// seen failing.
-constexpr int APP_UP_WAIT_MS = 10000;
+// How long a watched program may take to come up or end. The wait ends as soon as either is
+// seen, however long the program takes on a loaded machine; this bound only keeps a program
+// that does neither (a hang, or one that never shows a window on the link) from holding its
+// caller for good, and reaching it is no success.
+constexpr int APP_UP_WAIT_MS = 120000;
 
 // The most of a failed program's output shown: its end, where the reason usually is.
 constexpr size_t APP_OUTPUT_MAX = 4096;
 
 // Starts program as app_launch does, its output kept aside, and waits until it is seen to have
-// come up: a window of its process appears on link (nullptr: none can be seen) or it ends,
-// for at most wait_ms, less when an ending signal is noted meanwhile (platform/signals.h).
+// come up or to have ended: a window of its process appears on link (nullptr: none can be
+// seen, only its end) or it ends; for at most wait_ms, less when an ending signal is noted
+// meanwhile (platform/signals.h).
 AppLaunched app_launch_watched(Link* link, const std::string& program,
                                const std::vector<std::string>& args, int wait_ms = APP_UP_WAIT_MS);

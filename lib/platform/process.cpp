@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -146,21 +147,22 @@ ProcStart spawn(const std::vector<std::string>& argv, const std::string& workdir
     return r;
 }
 
-// An unnamed file in the temporary directory, its descriptor above standard error; -1 when
-// none can be made.
-int open_unnamed_file()
+// An unnamed file in memory that holds at most `bound` bytes, its descriptor above standard
+// error; -1 when none can be made. Its size is the bound from the start and sealed: a write
+// there fills it from the front, and one beyond its end fails (EPERM) rather than growing it.
+int open_bounded_file(size_t bound)
 {
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string dir = tmp && tmp[0] ? tmp : "/tmp";
-    int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        // A file system without unnamed files: a named one, its name gone at once.
-        std::string name = path_join(dir, "dms-output-XXXXXX");
-        fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd >= 0)
-            ::unlink(name.c_str());
+    int fd = ::memfd_create("dms-output", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0)
+        return -1;
+    if (::ftruncate(fd, off_t(bound)) != 0 ||
+        ::fcntl(fd, F_ADD_SEALS, F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) != 0) {
+        const int e = errno;
+        ::close(fd);
+        errno = e;
+        return -1;
     }
-    if (fd >= 0 && fd <= 2) {
+    if (fd <= 2) {
         const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
         ::close(fd);
         fd = high;
@@ -240,7 +242,7 @@ ProcWatch::~ProcWatch()
 void proc_start_watched(const std::vector<std::string>& argv, const std::string& workdir,
                         ProcWatch& w)
 {
-    w.output_fd = open_unnamed_file();
+    w.output_fd = open_bounded_file(PROC_WATCH_OUTPUT_MAX);
     if (w.output_fd < 0) {
         w.failure = {PlatformError::START, argv.empty() ? std::string() : argv[0],
                      std::string("no file for its output: ") + std::strerror(errno)};
@@ -283,10 +285,11 @@ int proc_watch_wait(ProcWatch& w, int timeout_ms)
 
 std::string proc_watch_output(const ProcWatch& w, size_t max_bytes)
 {
-    struct stat st {};
-    if (w.output_fd < 0 || ::fstat(w.output_fd, &st) != 0 || st.st_size <= 0 || max_bytes == 0)
+    // The child writes from the file's start through the offset it shares with us.
+    const off_t written = w.output_fd < 0 ? -1 : ::lseek(w.output_fd, 0, SEEK_CUR);
+    if (written <= 0 || max_bytes == 0)
         return {};
-    const size_t size = size_t(st.st_size);
+    const size_t size = std::min(size_t(written), PROC_WATCH_OUTPUT_MAX);
     const size_t from = size > max_bytes ? size - max_bytes : 0;
     std::string out(size - from, '\0');
     size_t got = 0;

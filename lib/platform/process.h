@@ -37,15 +37,21 @@ constexpr int PROC_WAIT_FAILED = -2;
 // Waits up to timeout_ms (a negative value waits for good) for a child started Waitable.
 int proc_wait(pid_t pid, int timeout_ms);
 
+// The most of a watched child's output kept: its first bytes up to this many.
+constexpr size_t PROC_WATCH_OUTPUT_MAX = 64 * 1024;
+
 // A child started with proc_start_watched: detached as ProcMode::Detached starts it (its own
 // session, input from the null device, none of our files), but its standard output and error
-// go to an unnamed temporary file (never a pipe: it may write on after we have ended), and its
-// end is seen here. Destroying the record closes our side of the file; a child that still
-// runs is then reaped in the background.
+// go to an unnamed file in memory (never a pipe: it may write on after we have ended, and
+// nobody would read it), and its end is seen here. The file never grows beyond
+// PROC_WATCH_OUTPUT_MAX, for the child's whole life: a write beyond that fails at once, so a
+// child that writes on and on neither waits nor ends for it. Destroying the record closes our
+// side of the file; a child that still runs is then reaped in the background.
 struct ProcWatch {
     pid_t pid = -1;
     PlatformFailure failure;             // code NONE when the child started
-    int output_fd = -1;                  // the unnamed file the child writes to
+    int output_fd = -1;                  // the unnamed file the child writes to (its offset
+                                         // is the child's: how much it wrote there)
     int end_fd = -1;                     // readable once the child has ended; -1: none to be had
     int exit_code = PROC_STILL_RUNNING;  // as proc_wait gives it, once the child has ended
     int end_signal = 0;                  // the signal that ended it, 0 when it exited
@@ -66,8 +72,9 @@ void proc_start_watched(const std::vector<std::string>& argv, const std::string&
 // PROC_STILL_RUNNING.
 int proc_watch_wait(ProcWatch& w, int timeout_ms);
 
-// What the watched child has written so far, at most its last max_bytes: from the start of a
-// line when the rest is longer (unless that line alone is longer).
+// What the watched child has written so far (of the PROC_WATCH_OUTPUT_MAX kept), at most its
+// last max_bytes: from the start of a line when the rest is longer (unless that line alone is
+// longer).
 std::string proc_watch_output(const ProcWatch& w, size_t max_bytes);
 
 // A program's output as text for our own messages: line ends become "\r\n" (the last line

@@ -134,7 +134,9 @@ struct PortConfig {
     // The rate com_open_held was given when it opened at the line's noted rate instead, until
     // module_link_complete_noted or com_set_baud sets one; 0 otherwise.
     int held_baud = 0;
-    ComDevice opened;     // the device the last com_open opened (kept after closing)
+    ComDevice opened;  // the device the last com_open opened (kept after closing)
+    // The line's note could not be written and that was said (once each time the port opens).
+    bool note_failure_said = false;
     int line_errors = 0;  // SERIAL_ERR_* bits counted by the last queue reading
     // Bytes taken from the line since the record was made (read or drained): tells a caller
     // whose wait a key may end whether the module is answering meanwhile.
@@ -142,6 +144,10 @@ struct PortConfig {
     // Bytes handed to the line since the record was made (written to the driver): tells a
     // sender how far a send that ended early got.
     uint64_t written = 0;
+    // Data frames written again after an earlier copy had left whole and was neither
+    // acknowledged nor refused (SP_NAK), since the record was made: a module that was slow to
+    // acknowledge may have taken both copies, and their data twice.
+    uint64_t resent = 0;
     // The output fetch in progress, for a caller's cancel and on_retry to tell a request the
     // module has not taken from an answer on its way.
     FetchStage fetch = FetchStage::NONE;

@@ -32,21 +32,33 @@ LinkError open_error(PlatformError e)
 }
 
 // The rate the line's note of port (at path) says the line still goes at, 0 when it says
-// nothing of the kind.
-int noted_rate(const PortConfig& pc, int port, const std::string& path)
+// nothing of the kind; seen: the device whose note that is (none where path leads nowhere).
+int noted_rate(const PortConfig& pc, int port, const std::string& path, ComDevice& seen)
 {
+    seen = {};
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return 0;
     PortConfig line;
     line.ports = pc.ports;
     line.port = port;
-    line.opened = com_device_of(path, st);
+    line.opened = seen = com_device_of(path, st);
     LineNote note;
     if (!line_note_load(line, note))
         return 0;
     return note.busy_until_ms > line_note_now_ms() || !note.fill.empty() ? note.rate : 0;
 }
+
+// Whether the note read for device a is device b's: a pseudo-terminal's goes by the device (the
+// one made then), another port's by the port's number.
+bool same_noted_line(const ComDevice& a, const ComDevice& b)
+{
+    return a.pty == b.pty && (!a.pty || (a.rdev == b.rdev && a.made_ns == b.made_ns));
+}
+
+// Times a port's name is looked at for the note of the device it leads to, should it lead to
+// another one each time the device is opened (a link made anew meanwhile).
+constexpr int NOTED_LOOKS = 3;
 
 }  // namespace
 
@@ -125,23 +137,45 @@ bool com_open_checked(PortConfig& pc, int port, int baud,
                            programmer ? LinkError::NO_PROGRAMMER : LinkError::NO_SUCH_PORT, why);
 
     bool handshake = !programmer && (pc.com.always_handshake || pc.handshake != 0);
-    // A line still carrying an earlier program's bytes keeps their rate.
-    const int line_rate = held ? noted_rate(pc, port, path) : 0;
-    const auto open_at = [&](int rate) {
-        return accept ? serial_open_if(pc.dev, path, rate, handshake, accept,
-                                       refused ? refused(path) : std::string())
-                      : serial_open(pc.dev, path, rate, handshake);
+    // A line still carrying an earlier program's bytes keeps their rate: the note is read for
+    // the device the name leads to, and only that device is opened (a name that has led to
+    // another one since, a link made anew, is looked at again).
+    const bool hold = held;
+    ComDevice noted{};
+    bool moved = false;
+    const auto take = [&](const struct stat& st) {
+        if (accept && !accept(st))
+            return false;
+        moved = hold && !same_noted_line(noted, com_device_of(path, st));
+        return !moved;
     };
-    int rate = line_rate > 0 && line_rate != baud ? line_rate : baud;
-    bool opened = open_at(rate);
-    if (!opened && rate != baud && pc.dev.last == PlatformError::SETUP)
-        opened = open_at(rate = baud);
+    const auto open_at = [&](int rate) {
+        moved = false;
+        return accept || hold ? serial_open_if(pc.dev, path, rate, handshake, take,
+                                               refused ? refused(path) : std::string())
+                              : serial_open(pc.dev, path, rate, handshake);
+    };
+    int rate = baud;
+    bool opened = false;
+    for (int look = 0; look < NOTED_LOOKS && !opened; ++look) {
+        const int line_rate = hold ? noted_rate(pc, port, path, noted) : 0;
+        rate = line_rate > 0 && line_rate != baud ? line_rate : baud;
+        opened = open_at(rate);
+        if (!opened && rate != baud && pc.dev.last == PlatformError::SETUP)
+            opened = open_at(rate = baud);
+        if (!moved)
+            break;
+    }
+    if (!opened && moved)
+        return open_failed(pc, port, LinkError::MISSING,
+                           path + " led to another device at each look");
     if (!opened)
         return open_failed(pc, port, open_error(pc.dev.last), pc.dev.error);
     pc.held_baud = rate != baud ? baud : 0;
     pc.port = port;
     pc.baud = rate;
     pc.line_errors = 0;
+    pc.note_failure_said = false;
     pc.link = programmer ? LinkType::PROGRAMMER : LinkType::COM;
     com_note_device(pc);
     return true;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -36,6 +37,8 @@ constexpr size_t NOTE_CHUNK_MAX = 65535;
 // The highest memory address a note names (three address bytes).
 constexpr int64_t NOTE_ADDRESS_MAX = 0xFFFFFF;
 constexpr const char* BOOT_ID = "/proc/sys/kernel/random/boot_id";
+// The first line of a record that stands for a note that cannot be written in its own place.
+constexpr std::string_view RECORD_MAGIC = "dmsuite line note record 1";
 
 // A fill's numbers as the note writes them, into out (room for FILL_CHARS); where they end.
 constexpr size_t FILL_CHARS = 64;
@@ -133,14 +136,6 @@ std::string notes_dir(const PortSystem& sys)
     return path_join(path_dir_part(port_table_path(sys)), "lines");
 }
 
-// A pseudo-terminal reached by its own name: its line lives as long as it does, so its note
-// goes by the device (two such lines under one port number are two lines). One reached
-// through a link is noted under the port's number, but names its device all the same.
-bool own_pty(const PortConfig& pc)
-{
-    return pc.opened.pty && !pc.opened.via_link;
-}
-
 // Whether a note names the line pc has open: a note of a pseudo-terminal only the same one,
 // made at the same time (one that has gone never comes back), a note of another port no
 // pseudo-terminal.
@@ -158,7 +153,8 @@ bool read_note_file(const std::string& path, std::vector<uint8_t>& out, std::str
     why.clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        if (errno != ENOENT)
+        // Nothing stands there, also where a file stands in the place of a folder of the path.
+        if (errno != ENOENT && errno != ENOTDIR)
             why = errno == ELOOP ? std::string("it is a symbolic link") : std::strerror(errno);
         return false;
     }
@@ -191,12 +187,116 @@ int64_t line_ms_at(int rate, uint64_t n)
 }
 
 // A port's name in the notes: its number (the port table keeps it across re-plugging), or a
-// pseudo-terminal's device.
+// pseudo-terminal's device, however it is reached (by its own name, or through a link that
+// may lead to another one later): its line lives as long as it does, and two such lines
+// under one port number are two lines.
 std::string port_key(const PortConfig& pc)
 {
-    if (own_pty(pc))
+    if (pc.opened.pty)
         return "pty" + std::to_string(pc.opened.rdev);
     return pc.port == PORT_PROGRAMMER ? std::string("programmer") : "COM" + std::to_string(pc.port);
+}
+
+// FNV-1a of bytes, in hex: what a record names the bytes it stands for by.
+std::string hash_text(std::span<const uint8_t> bytes)
+{
+    uint64_t h = 14695981039346656037ull;
+    for (const uint8_t b : bytes)
+        h = (h ^ b) * 1099511628211ull;
+    char buf[17];
+    char* end = std::to_chars(buf, buf + sizeof buf, h, 16).ptr;
+    return std::string(buf, end);
+}
+
+// The record that stands for the note of the port pc has open where its own file cannot be
+// written: one file for each folder of notes and port, in the state folder; "" when there is
+// none to keep it in.
+std::string record_path(const PortConfig& pc)
+{
+    std::string dir = pc.ports.notes_state_dir;
+    if (dir.empty()) {
+        const char* state = std::getenv("XDG_STATE_HOME");
+        const char* home = std::getenv("HOME");
+        if (state && state[0] == '/')
+            dir = path_join(path_join(state, "dmsuite"), "lines");
+        else if (home && home[0] == '/')
+            dir = path_join(path_join(home, ".local/state/dmsuite"), "lines");
+        else
+            return {};
+    }
+    const std::string notes = notes_dir(pc.ports);
+    return path_join(dir,
+                     hash_text({reinterpret_cast<const uint8_t*>(notes.data()), notes.size()}) +
+                         "-" + port_key(pc) + ".note");
+}
+
+// What stands at a note's path, as a record names it: the hash of a note file's bytes, "none"
+// when nothing stands there; "" for what no record stands for (a link, a folder, ...).
+std::string path_key(const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (read_note_file(path, bytes, why))
+        return hash_text(bytes);
+    return why.empty() ? "none" : "";
+}
+
+// The record of the port pc has open that stands for what stands at its note's path (key): true
+// with the note it holds instead (empty: none, the note is passed over).
+bool record_for(const PortConfig& pc, const std::string& key, std::vector<uint8_t>& note)
+{
+    const std::string path = record_path(pc);
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (path.empty() || !read_note_file(path, bytes, why))
+        return false;
+    const std::string head = std::string(RECORD_MAGIC) + "\nover " + key + "\n";
+    if (bytes.size() < head.size() || !std::equal(head.begin(), head.end(), bytes.begin()))
+        return false;
+    note.assign(bytes.begin() + ptrdiff_t(head.size()), bytes.end());
+    return true;
+}
+
+// Keeps text (a note's, or none) as the record that stands for what stands at the note's path
+// now. False when nothing could be kept.
+bool keep_record(const PortConfig& pc, const std::string& text)
+{
+    const std::string path = record_path(pc);
+    const std::string key = path_key(line_note_path(pc));
+    if (path.empty() || key.empty())
+        return false;
+    std::error_code ec;
+    std::filesystem::create_directories(path_dir_part(path), ec);
+    const std::string record = std::string(RECORD_MAGIC) + "\nover " + key + "\n" + text;
+    return file_write_replace_here(
+        path, {reinterpret_cast<const uint8_t*>(record.data()), record.size()});
+}
+
+// A note that stands in its own place again needs no record.
+void drop_record(const PortConfig& pc)
+{
+    const std::string path = record_path(pc);
+    if (!path.empty())
+        ::unlink(path.c_str());
+}
+
+// Writes text over the note file at path, in its place and no longer than it is (a full disk
+// takes that), padded to its length; false when there is no such file or the write fails.
+bool overwrite_note(const std::string& path, std::string text)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+              uint64_t(st.st_size) <= NOTE_READ_LIMIT && uint64_t(st.st_size) >= text.size();
+    if (ok) {
+        text.resize(size_t(st.st_size), ' ');
+        ok = ::pwrite(fd, text.data(), text.size(), 0) == ssize_t(text.size()) &&
+             ::fdatasync(fd) == 0;
+    }
+    ::close(fd);
+    return ok;
 }
 
 }  // namespace
@@ -337,10 +437,21 @@ LineNoteRead line_note_read(const PortConfig& pc, const LineNoteBounds& bounds, 
     std::vector<uint8_t> bytes;
     std::string wrong;
     LineNote n;
-    if (!read_note_file(line_note_path(pc), bytes, wrong)) {
+    const bool found = read_note_file(line_note_path(pc), bytes, wrong);
+    if (!found && !wrong.empty()) {
         if (why)
             *why = wrong;
-        return wrong.empty() ? LineNoteRead::NONE : LineNoteRead::IGNORED;
+        return LineNoteRead::IGNORED;
+    }
+    // Where the note could not be written or removed in its place, a record stands for it for as
+    // long as that place holds what it held then.
+    std::vector<uint8_t> kept;
+    if (record_for(pc, found ? hash_text(bytes) : "none", kept)) {
+        if (kept.empty())
+            return LineNoteRead::NONE;
+        bytes = std::move(kept);
+    } else if (!found) {
+        return LineNoteRead::NONE;
     }
     if (!line_note_parse(bytes, n)) {
         if (why)
@@ -374,10 +485,16 @@ bool line_note_drop(const PortConfig& pc, std::string* why)
 {
     const std::string path = line_note_path(pc);
     // A file, a link, a pipe or an empty folder; a folder that holds something stays.
-    if (::remove(path.c_str()) == 0 || errno == ENOENT)
+    if (::remove(path.c_str()) == 0 || errno == ENOENT) {
+        drop_record(pc);
+        return true;
+    }
+    const int error = errno;
+    // A note that stays where it is (a folder that cannot be written) is passed over from now.
+    if (keep_record(pc, {}))
         return true;
     if (why)
-        *why = std::strerror(errno);
+        *why = std::strerror(error);
     return false;
 }
 
@@ -390,8 +507,15 @@ bool store_text(const PortConfig& pc, const std::string& text, std::string* why)
     std::error_code ec;
     std::filesystem::create_directories(path_dir_part(path), ec);
     PlatformFailure failure;
+    // A new file in the path's place; where none can be made (a folder that cannot be written, a
+    // full disk), the note's file is overwritten where it stands, else a record stands for it.
     if (file_write_replace_here(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()},
-                                &failure))
+                                &failure) ||
+        overwrite_note(path, text)) {
+        drop_record(pc);
+        return true;
+    }
+    if (keep_record(pc, text))
         return true;
     if (why)
         *why = failure.detail.empty() ? platform_error_message(failure.code) : failure.detail;
@@ -402,7 +526,10 @@ bool store_text(const PortConfig& pc, const std::string& text, std::string* why)
 
 bool line_note_store(const PortConfig& pc, const LineNote& note, std::string* why)
 {
-    return store_text(pc, line_note_text(note), why);
+    // Padded, so that a later note fits in its place.
+    std::string text = line_note_text(note);
+    text.resize(std::max(text.size(), NOTE_BYTES), ' ');
+    return store_text(pc, text, why);
 }
 
 // ---- LineNoteKeeper
@@ -568,6 +695,7 @@ void LineNoteKeeper::update(bool durable)
         return;
     }
     text_ = note_text(note_, true);
+    text_.resize(std::max(text_.size(), NOTE_BYTES), ' ');  // a later note fits in its place
     fill_at_ = field_at(text_, "\nfill ");
     busy_at_ = field_at(text_, "\nbusy ");
     chunk_at_ = field_at(text_, "\nchunk ");
@@ -585,7 +713,6 @@ void LineNoteKeeper::update(bool durable)
     }
     // A number wider than its place (never in a send's note): the whole text anew, over the
     // one before.
-    text_.resize(std::max(text_.size(), NOTE_BYTES), ' ');
     if (::pwrite(fd_, text_.data(), text_.size(), 0) != ssize_t(text_.size()) ||
         (durable && ::fdatasync(fd_) != 0))
         failure_ = std::strerror(errno ? errno : EIO);

@@ -50,7 +50,9 @@ bool line_note_parse(std::span<const uint8_t> text, LineNote& out);
 int64_t line_note_now_ms();
 std::string line_note_boot();
 
-// The file of the port pc has open (PortSystem::notes_dir, else "lines" beside the port table).
+// The file of the port pc has open (PortSystem::notes_dir, else "lines" beside the port table):
+// COM<n>.note by the port's number, a pseudo-terminal's pty<device>.note by its device, also
+// when the port's name is a link to it.
 std::string line_note_path(const PortConfig& pc);
 
 // What a reader lets a note ask of its line: the rates, protocols and frames of the modules it
@@ -76,19 +78,25 @@ enum class LineNoteRead {
 
 // Reads the note of the port pc has open, as it holds now: after a restart the fill of any
 // place and a line no longer busy. The note is a regular file, opened without following a
-// link or waiting for a writer.
+// link or waiting for a writer. Where a note could not be written or removed in its place, the
+// record that stands for it in the state folder (PortSystem::notes_state_dir) is read instead,
+// for as long as the note's file holds what it held when the record was made.
 LineNoteRead line_note_read(const PortConfig& pc, const LineNoteBounds& bounds, LineNote& out,
                             std::string* why = nullptr);
 // line_note_read with the widest bounds: true when a note was taken.
 bool line_note_load(const PortConfig& pc, LineNote& out);
 
-// Removes the note of the port pc has open (whatever stands at its path). False with why when
-// something stays there.
+// Removes the note of the port pc has open (whatever stands at its path). A note file that
+// cannot be removed (a folder that cannot be written) is passed over from then on, by a record
+// in the state folder. False with why when something stays there that is read.
 bool line_note_drop(const PortConfig& pc, std::string* why = nullptr);
 
 // Writes the note of the port pc has open, forced to disk, in the place of whatever stood at
-// its path (a link is replaced, never written through). False when it could not be written
-// (why says why).
+// its path (a link is replaced, never written through). Where no new file can take the place (a
+// full disk, a folder that cannot be written), the note file there is overwritten in its place;
+// where that fails too, a record in the state folder stands for the note. So a note once
+// written, a fill once cleared, holds for the next reader. False when it could be written
+// nowhere (why says why).
 bool line_note_store(const PortConfig& pc, const LineNote& note, std::string* why = nullptr);
 
 // Notes the value a byte of the module's memory at address had before a write-protect test

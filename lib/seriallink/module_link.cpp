@@ -79,17 +79,28 @@ bool module_link_stopped(const ModuleLink& ml)
 
 namespace {
 
-// Sleeps until fd is readable or ms have passed. False, having waited nothing worth saying,
-// when fd is readable already or the clock is a fake one (a first look of 1 ms does not move
-// it): the caller then waits a step of its own.
-bool sleep_on(int fd, uint64_t ms)
+// The step in which a wait that the program's own pause serves looks at the port.
+constexpr int WAIT_STEP_MS = 100;
+// The step in which a wait asks the stop when nothing wakes it for one.
+constexpr int WAIT_ASK_MS = 10;
+
+// The open port of a link, or null (a simulator's window, nothing open).
+PortConfig* open_port_of(const ModuleLink& ml)
 {
-    pollfd p{fd, POLLIN, 0};
+    return !ml.link && ml.pc && com_is_open(*ml.pc) ? ml.pc : nullptr;
+}
+
+// Sleeps until one of fds wakes or ms have passed. False, having waited nothing worth saying,
+// when the clock is a fake one (a first look of 1 ms does not move it) and nothing woke: the
+// caller then waits a step of its own.
+bool sleep_on(pollfd* fds, nfds_t n, uint64_t ms)
+{
     const uint64_t before = clock_now_ms();
-    if (poll(&p, 1, 1) != 0 || clock_now_ms() == before)
+    if (poll(fds, n, 1) != 0 || ms <= 1)
+        return true;
+    if (clock_now_ms() == before)
         return false;
-    if (ms > 1)
-        poll(&p, 1, int(std::min<uint64_t>(ms - 1, 60000)));
+    poll(fds, n, int(std::min<uint64_t>(ms - 1, 60000)));
     return true;
 }
 
@@ -97,21 +108,49 @@ bool sleep_on(int fd, uint64_t ms)
 
 bool module_link_wait(const ModuleLink& ml, int ms)
 {
+    ms = std::max(ms, 0);
     if (ml.pause) {
-        ml.pause(std::max(ms, 0));
-        return !module_link_stopped(ml);
+        // The program serves what it has to meanwhile (once at least), in steps: between them
+        // the port is looked at, and one that has ended ends the wait.
+        int given = 0;
+        do {
+            const int step = std::min(ms - given, WAIT_STEP_MS);
+            ml.pause(step);
+            given += step;
+            if (module_link_stopped(ml))
+                return false;
+            if (PortConfig* pc = open_port_of(ml); pc && serial_hung_up(pc->dev))
+                return true;
+        } while (given < ms);
+        return true;
     }
-    // With the port's cancel descriptor the wait sleeps until it is readable or the time is
-    // up; while it stays readable for a reason that stops nothing (and without one) it asks
-    // every 10 ms.
-    const int fd = ml.pc ? ml.pc->cancel_fd : -1;
-    const uint64_t end = clock_now_ms() + uint64_t(std::max(ms, 0));
+    // The wait sleeps on the port's cancel descriptor and on the port itself, which reports its
+    // end (a hang-up, an error) whatever is asked of it. Without a cancel descriptor, and while
+    // it stays readable for a reason that stops nothing, the stop is asked every 10 ms.
+    const int cancel = ml.pc && !ml.link ? ml.pc->cancel_fd : -1;
+    const uint64_t end = clock_now_ms() + uint64_t(ms);
+    bool cancel_woke = false;
     while (!module_link_stopped(ml)) {
         const uint64_t now = clock_now_ms();
         if (now >= end)
             return true;
-        if (fd < 0 || !sleep_on(fd, end - now))
-            clock_sleep_ms(uint32_t(std::min<uint64_t>(end - now, 10)));
+        pollfd fds[2];
+        nfds_t n = 0;
+        const PortConfig* pc = open_port_of(ml);
+        if (pc && pc->dev.fd >= 0)
+            fds[n++] = {pc->dev.fd, 0, 0};
+        const bool asks = cancel < 0 || cancel_woke;
+        if (!asks)
+            fds[n++] = {cancel, POLLIN, 0};
+        const uint64_t left = end - now;
+        if (!sleep_on(fds, n, asks ? std::min<uint64_t>(left, WAIT_ASK_MS) : left)) {
+            clock_sleep_ms(uint32_t(std::min<uint64_t>(left, WAIT_ASK_MS)));
+            continue;
+        }
+        // A port that has ended ends the wait: the caller's next call on it finds it gone.
+        if (pc && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)))
+            return true;
+        cancel_woke = !asks && (fds[n - 1].revents & POLLIN);
     }
     return false;
 }

@@ -45,7 +45,7 @@ struct ModuleLink {
     // Further reasons to end what runs (a key, the port closing); asked often.
     std::function<bool()> stopped_by{};
     // Waits ms milliseconds (a program that serves the program link meanwhile pumps it
-    // here); empty: sleeps in steps of 10 ms, ending early when stopped.
+    // here); empty: module_link_wait sleeps on the port and its cancel descriptor.
     std::function<void(int ms)> pause{};
     // A stop that ends the wait for the acknowledge of a packet of module input that went out
     // whole (the port's cancel; stop and stopped_by end only what follows) need not give the
@@ -81,9 +81,12 @@ int module_link_sim_com_port(const ModuleLink& ml);
 // cancel, a program ending on a signal), which every wait of a send then heeds.
 bool module_link_stopped(const ModuleLink& ml);
 
-// Waits ms milliseconds; false when the link was stopped meanwhile. On a port with a cancel
-// descriptor (PortConfig::cancel_fd) it sleeps until that descriptor wakes it, so whatever
-// stops the link should make it readable; otherwise it asks every 10 ms.
+// Waits ms milliseconds; false when the link was stopped meanwhile. An open port that ends
+// meanwhile (its far end closed, the adapter pulled out) ends the wait at once (true: the next
+// call on the port finds it gone). On a port with a cancel descriptor (PortConfig::cancel_fd) it
+// sleeps until that descriptor or the port wakes it, so whatever stops the link should make the
+// descriptor readable; otherwise it asks every 10 ms. A program's own pause (ModuleLink::pause)
+// is given the wait in steps of at most 100 ms, the port looked at between them.
 bool module_link_wait(const ModuleLink& ml, int ms);
 
 // Sends bytes as module input (raw, as protocol data, or posted to the simulator). False
@@ -161,12 +164,19 @@ struct PacedSendOptions {
     // The longest record the module's uploads hold: no fill of a cut (here or in the line's
     // note) is longer; 0: as long as the stream's own records.
     size_t fill_limit = 0;
+    // A tail its caller may keep back: before the chunk that would carry the data's byte
+    // keep_from, keep_tail is asked; true ends the send just before that byte (that chunk
+    // shortened, or none), a whole send of the bytes before it, the rest left to the caller.
+    // The chunks before go as they would without it. Empty: the data goes whole.
+    size_t keep_from = SIZE_MAX;
+    std::function<bool()> keep_tail{};
 };
 
 // Sends data as module input in chunks, each when the module has room for it (module_link_
 // send: raw, as frames, or posted to a simulator). The number of bytes sent: all of them, or
 // fewer with ml.last saying why (CANCELLED, TIMEOUT: no room in time, NO_ACK, HELD, REMOVED,
-// or the failure of a room request); NOT_OPEN negated when there is no port or simulator.
+// or the failure of a room request) or NONE (the tail kept back, keep_tail); NOT_OPEN negated
+// when there is no port or simulator.
 // The port's settings are as before afterwards.
 long module_link_send_paced(ModuleLink& ml, std::span<const uint8_t> data,
                             const PacedSendOptions& opt);
@@ -199,8 +209,8 @@ struct SendOutcome {
 SendEnd module_link_send_end(LinkError why);
 
 // module_link_send_paced of stream from its byte from on (what lies before went already),
-// telling how the send ended and how far it got, in the stream's bytes. The line's note
-// (line_note.h) says where the module may be as the send goes, and what it was left in.
+// telling how the send ended and how far it got, in the stream's bytes (keep_from too). The line's
+// note (line_note.h) says where the module may be as the send goes, and what it was left in.
 SendOutcome module_link_send_outcome(ModuleLink& ml, std::span<const uint8_t> stream,
                                      const PacedSendOptions& opt, size_t from = 0);
 
@@ -269,6 +279,9 @@ public:
     // The send pauses with every byte that went kept for the module (the port closes and the
     // line carries them out): the note says the module is just after them.
     void handed_over();
+    // The stream ends before its byte at for this send: its sender keeps the rest back
+    // (PacedSendOptions::keep_tail), and a send that got there is whole.
+    void kept(size_t at);
 
 private:
     void check(size_t n);              // going's check of the line's note
@@ -309,10 +322,13 @@ struct RecordEnd {
 // module took at least what was handed minus what the driver held (nothing is known when it
 // cannot tell); frames and posts go whole, so the module took the confirmed ones and maybe
 // the one on its way. The fill goes as the send went (raw, in frames paced by the module's
-// room as opt says, posted) and takes its own time, twice its line time and 3 s: the stop
-// that ended the send ends none of its waits (a program ends it by ending, on a second
-// signal). Nothing is done after a send that was done or lost its link. abort, asked while the
-// fill goes, ends it at once (a program that stays in its wait to the end: its end asked anew).
+// room as opt says, posted) and goes on for as long as the module takes it: the stop that
+// ended the send ends none of its waits, only a module that stops taking it (a packet's own
+// attempts, the write's own limit) does (a program ends it by ending, on a second signal). Nothing
+// is done after a send that was done or lost its link. abort, asked while the fill goes, ends it at
+// once (a program that stays in its wait to the end: its end asked anew); raw bytes of the fill
+// handed to the line by then stay there (the caller drops none of them: the port's close carries
+// them out), and the note names the rest.
 RecordEnd module_link_complete_record(ModuleLink& ml, std::span<const uint8_t> stream,
                                       const SendOutcome& sent, const PacedSendOptions& opt = {},
                                       const std::function<bool()>& abort = {});
@@ -322,17 +338,22 @@ RecordEnd module_link_complete_record(ModuleLink& ml, std::span<const uint8_t> s
 // it may still carry (their line time, or until a port that counts its output says it holds
 // none), then a send the note says was cut with the module inside a command is completed (in
 // frames paced as opt says) and given its line time; only then are the port's rate and
-// protocol as before, and the note says the module is outside every command. A note outside
-// bounds (the modules the program talks to) is named to the user (ModuleLink::notice: "line
-// note <path> ignored: <why>") and removed. A stop of the link ends it (the note stays);
-// stopped while the line may still carry the earlier bytes, the port keeps their rate (its
-// program then closes it).
+// protocol as before, and the note says the module is outside every command. The fill is given
+// twice its line time and 3 s: a module that has not taken it then (one that speaks no protocol
+// the note names) is taken to be outside every command too. A wait of 2 s or more, a fill the
+// module is to acknowledge and one given up are said (ModuleLink::notice). A note outside
+// bounds (the modules the program talks to) is named to the user ("line note <path> ignored:
+// <why>") and removed. A stop of the link ends it at once, and so does the port's end (the note
+// stays); stopped while the line may still carry the earlier bytes, the port keeps their rate
+// (its program then closes it). A note that cannot be written is said once each time the port
+// opens.
 struct NotedLine {
     bool noted = false;     // there was a note for the port
     bool filled = false;    // a fill went
     bool busy = false;      // the line may still have carried an earlier send's bytes
     size_t fill_bytes = 0;  // the fill's bytes
     bool stopped = false;   // a stop ended it
+    bool lost = false;      // the port ended meanwhile (the note stays as it was)
 };
 NotedLine module_link_complete_noted(ModuleLink& ml, const PacedSendOptions& opt = {},
                                      const LineNoteBounds& bounds = {});

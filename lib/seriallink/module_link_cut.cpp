@@ -29,6 +29,9 @@ constexpr int64_t LINE_WAIT_SAID_MS = 2000;
 constexpr long LINE_FIFO_BYTES = SERIAL_FIFO_BYTES;
 // Beyond a fill's line time before the line's rate changes back.
 constexpr uint64_t FILL_LINE_SPARE_MS = 20;
+// A fill a note names is given twice its line time and this long: a module that takes nothing of
+// it by then does not take it at all (it speaks no protocol the note names).
+constexpr uint64_t FILL_OWN_SPARE_MS = 3000;
 
 bool framed(const ModuleLink& ml)
 {
@@ -129,24 +132,49 @@ bool send_fill(ModuleLink& ml, std::span<const uint8_t> fill, const PacedSendOpt
     return sent;
 }
 
+// How a wait for the line ended.
+enum class LineWait { FREE, STOPPED, GONE };
+
 // Waits until the line has carried what the note says it may still carry (until busy_until on
 // the notes' clock), or, on a port that counts its output, until the port says it holds none
-// (and its FIFO has had its time). False when stopped.
-bool await_line(ModuleLink& ml, int64_t busy_until, const std::function<bool()>& stop)
+// (and its FIFO has had its time); a stop or the port's end ends it at once.
+LineWait await_line(ModuleLink& ml, int64_t busy_until, const std::function<bool()>& stop)
 {
     PortConfig& pc = *ml.pc;
     const bool counted = com_output_counted(pc);
+    bool held_none = false;
     for (;;) {
         if (stop())
-            return false;
+            return LineWait::STOPPED;
+        if (!com_is_open(pc) || com_removed(pc))
+            return LineWait::GONE;
         const int64_t left = busy_until - line_note_now_ms();
-        if (left <= 0)
-            return true;
-        if (counted && com_pending(pc) == 0)
-            return module_link_wait(ml, com_line_ms(pc, LINE_FIFO_BYTES) + int(FILL_LINE_SPARE_MS));
-        if (!module_link_wait(ml, int(counted ? std::min<int64_t>(left, LINE_ASK_MS) : left)))
-            return false;
+        if (left <= 0 || held_none)
+            return LineWait::FREE;
+        int ms = int(counted ? std::min<int64_t>(left, LINE_ASK_MS) : left);
+        if (counted && com_pending(pc) == 0) {
+            held_none = true;
+            ms = com_line_ms(pc, LINE_FIFO_BYTES) + int(FILL_LINE_SPARE_MS);
+        }
+        if (!module_link_wait(ml, ms))
+            return LineWait::STOPPED;
     }
+}
+
+// Says that the line's note cannot be written (why), once each time the port opens.
+void note_unwritten(const ModuleLink& ml, const std::string& why)
+{
+    if (!ml.pc || ml.pc->note_failure_said)
+        return;
+    ml.pc->note_failure_said = true;
+    module_link_notice(ml, "line note " + line_note_path(*ml.pc) + " cannot be written: " + why);
+}
+
+void note_store(const ModuleLink& ml, const LineNote& note)
+{
+    std::string why;
+    if (!line_note_store(*ml.pc, note, &why))
+        note_unwritten(ml, why);
 }
 
 // The line's note after a fill: the module outside every command once it went, else still
@@ -162,10 +190,20 @@ void note_after_fill(const ModuleLink& ml, const UploadFill& left, int line_ms)
         line_note_now_ms() + std::max(line_ms, com_line_ms(*ml.pc, com_output_ahead(*ml.pc)));
     // Written now: a note of an earlier boot would have its fill taken for its most again.
     note.boot = line_note_boot();
-    std::string why;
-    if (!line_note_store(*ml.pc, note, &why))
-        module_link_notice(ml,
-                           "line note " + line_note_path(*ml.pc) + " cannot be written: " + why);
+    note_store(ml, note);
+}
+
+const char* protocol_words(int protocol)
+{
+    return protocol == PROTOCOL_SMALL   ? "in the small protocol"
+           : protocol == PROTOCOL_SHORT ? "in the short protocol"
+                                        : "raw";
+}
+
+// A time in whole seconds, rounded up.
+std::string seconds_text(uint64_t ms)
+{
+    return std::to_string((ms + 999) / 1000) + " s";
 }
 
 }  // namespace
@@ -189,7 +227,10 @@ SendOutcome module_link_send_outcome(ModuleLink& ml, std::span<const uint8_t> st
             .end = SendEnd::FAILED, .why = LinkError::NOT_OPEN, .handed = from, .confirmed = from};
     }
     SendTally tally(ml, stream, opt.fill_limit, from);
-    module_link_paced(ml, stream.subspan(from), opt, &tally);
+    const long went = module_link_paced(ml, stream, from, opt, &tally);
+    // Its caller kept the tail back: a whole send of the bytes before it.
+    if (ml.last == LinkError::NONE && from + size_t(std::max(went, 0L)) < stream.size())
+        tally.kept(from + size_t(went));
     return tally.end(ml.last);
 }
 
@@ -217,8 +258,7 @@ void SendTally::say_note_failure()
     if (note_said_ || note_.failure().empty())
         return;
     note_said_ = true;
-    module_link_notice(ml_, "line note " + line_note_path(*ml_.pc) +
-                                " cannot be written: " + note_.failure());
+    note_unwritten(ml_, note_.failure());
 }
 
 size_t SendTally::handed_raw() const
@@ -318,6 +358,11 @@ void SendTally::handed_over()
     say_note_failure();
 }
 
+void SendTally::kept(size_t at)
+{
+    size_ = std::min(size_, std::max(at, sent_));
+}
+
 SendOutcome module_link_after_drop(SendOutcome out, long held, bool counted)
 {
     if (held < 0)
@@ -369,7 +414,12 @@ RecordEnd module_link_complete_record(ModuleLink& ml, std::span<const uint8_t> s
         const int rate =
             ml.pc ? (com_get_baud(*ml.pc) > 0 ? com_get_baud(*ml.pc) : ml.pc->baud) : 0;
         const std::vector<uint8_t> fill = upload_fill_bytes(r.fill, rate);
+        const uint64_t written = raw ? ml.pc->written : 0;
         r.sent = send_fill(ml, fill, opt, abort, &taken);
+        // Raw bytes of an aborted fill stay on the line (nothing drops them: the port's close
+        // carries them out), so the module takes them.
+        if (!r.sent && raw)
+            taken = size_t(std::min<uint64_t>(ml.pc->written - written, fill.size()));
     }
     // What the module was left in: nothing once the fill went, else what it still lacks (the
     // next programming completes it).
@@ -425,25 +475,45 @@ NotedLine complete_noted(ModuleLink& ml, const PacedSendOptions& opt, const Line
         const int64_t left = note.busy_until_ms - line_note_now_ms();
         if (left >= LINE_WAIT_SAID_MS)
             module_link_notice(ml, "the line still carries an earlier program's bytes: up to " +
-                                       std::to_string((left + 999) / 1000) + " s at " +
+                                       seconds_text(uint64_t(left)) + " at " +
                                        std::to_string(note.rate) + " baud");
-        done.stopped = !await_line(ml, note.busy_until_ms, stop);
+        const LineWait waited = await_line(ml, note.busy_until_ms, stop);
+        done.stopped = waited == LineWait::STOPPED;
+        done.lost = waited == LineWait::GONE;
     }
     const std::vector<uint8_t> fill = upload_fill_bytes(note.fill, note.rate);
     done.fill_bytes = fill.size();
     size_t taken = 0;
     int line_ms = 0;
-    if (!fill.empty() && !stop()) {
+    if (!fill.empty() && !stop() && !done.lost) {
         // In frames no larger than the send's: the module may have been told its packet size.
         PacedSendOptions fo = opt;
         if (note.chunk > 0)
             fo.chunk = opt.chunk > 0 ? std::min(opt.chunk, note.chunk) : note.chunk;
-        const uint64_t started = clock_now_ms();
-        done.filled = send_fill(ml, fill, fo, stop, &taken);
         line_ms = fill_line_ms(ml, fo, fill.size());
+        // The fill has its own time: a module that does not take it then (one that speaks no
+        // protocol the note names) is not waited for any longer. A fill the module is to
+        // acknowledge, or one of 2 s or more, is said.
+        const uint64_t started = clock_now_ms();
+        const uint64_t own = 2 * uint64_t(line_ms) + FILL_OWN_SPARE_MS;
+        if (note.protocol != PROTOCOL_RAW || line_ms >= LINE_WAIT_SAID_MS)
+            module_link_notice(ml, "completing what an earlier program left the module in: " +
+                                       std::to_string(fill.size()) + " bytes " +
+                                       protocol_words(note.protocol) + " at " +
+                                       std::to_string(note.rate) + " baud, for up to " +
+                                       seconds_text(own));
+        const std::function<bool()> fill_ends = [&stop, until = started + own] {
+            return stop() || clock_now_ms() >= until;
+        };
+        done.filled = send_fill(ml, fill, fo, fill_ends, &taken);
+        done.lost = !com_is_open(pc) || (!done.filled && link_error_lost(ml.last));
+        if (!done.filled && !stop() && !done.lost && clock_now_ms() >= started + own)
+            module_link_notice(ml, "the module took " +
+                                       (taken > 0 ? std::to_string(taken) : std::string("none")) +
+                                       " of them in " + seconds_text(own) + ": given up");
         // The fill has its line time at its rate before the rate changes back: a driver or an
         // adapter may say it sent what is still on its way.
-        if (note.rate != rate && !stop()) {
+        if (note.rate != rate && !stop() && !done.lost) {
             const uint64_t until = started + uint64_t(line_ms) + FILL_LINE_SPARE_MS;
             const uint64_t now = clock_now_ms();
             if (until > now)
@@ -455,17 +525,18 @@ NotedLine complete_noted(ModuleLink& ml, const PacedSendOptions& opt, const Line
     pc.protocol = protocol;
     // A line whose wait was stopped may still carry the earlier bytes: it keeps their rate (its
     // program closes the port).
-    if (note.rate != rate && !(done.busy && done.stopped))
+    if (note.rate != rate && !(done.busy && done.stopped) && com_is_open(pc))
         com_set_baud(pc, rate);
     // Sent, or not taken by a module that is not there (a module inside a record takes every
-    // byte and acknowledges every frame): either way nothing is left to complete; a stopped
-    // fill leaves what the module did not take, a stopped wait the note as it was.
-    if (!stopped || taken > 0) {
-        note.fill = stopped ? fill_left(note.fill, taken) : UploadFill{};
+    // byte and acknowledges every frame): either way nothing is left to complete; a fill stopped
+    // or cut by the port's end leaves what the module did not take, a wait that ended so the
+    // note as it was.
+    const bool cut = stopped || done.lost;
+    if (!cut || taken > 0) {
+        note.fill = cut ? fill_left(note.fill, taken) : UploadFill{};
         note.busy_until_ms = std::max(note.busy_until_ms, line_note_now_ms() + line_ms);
         note.boot = line_note_boot();  // as note_after_fill
-        if (!line_note_store(pc, note, &why))
-            module_link_notice(ml, "line note " + path + " cannot be written: " + why);
+        note_store(ml, note);
     }
     return done;
 }
@@ -498,10 +569,7 @@ void module_link_line_more(ModuleLink& ml, size_t n)
     note.busy_until_ms = std::max(
         note.busy_until_ms, line_note_now_ms() + com_line_ms(*ml.pc, com_output_ahead(*ml.pc)));
     note.boot = line_note_boot();
-    std::string why;
-    if (!line_note_store(*ml.pc, note, &why))
-        module_link_notice(ml,
-                           "line note " + line_note_path(*ml.pc) + " cannot be written: " + why);
+    note_store(ml, note);
 }
 
 void module_link_line_free(ModuleLink& ml)
@@ -516,8 +584,5 @@ void module_link_line_free(ModuleLink& ml)
     if (!note.fill.empty() || note.busy_until_ms <= now)
         return;
     note.busy_until_ms = now;
-    std::string why;
-    if (!line_note_store(*ml.pc, note, &why))
-        module_link_notice(ml,
-                           "line note " + line_note_path(*ml.pc) + " cannot be written: " + why);
+    note_store(ml, note);
 }

@@ -9,9 +9,10 @@ int module_link_fail(ModuleLink& ml, LinkError e);
 // Why a port call failed (its record says; a call that came short without a word is held).
 LinkError module_link_port_error(const PortConfig& pc);
 
-// module_link_send_paced, telling tally (when given) of each chunk as it goes.
-long module_link_paced(ModuleLink& ml, std::span<const uint8_t> data, const PacedSendOptions& opt,
-                       SendTally* tally);
+// module_link_send_paced of stream from its byte from on, telling tally (when given) of each
+// chunk as it goes; PacedSendOptions::keep_from counts in stream. The bytes sent.
+long module_link_paced(ModuleLink& ml, std::span<const uint8_t> stream, size_t from,
+                       const PacedSendOptions& opt, SendTally* tally);
 
 // ---- A raw send's checks of its line's note (SendTally)
 

@@ -124,12 +124,13 @@ bool wait_room(ModuleLink& ml, const PacedSendOptions& opt, size_t n, int& room,
 long module_link_send_paced(ModuleLink& ml, std::span<const uint8_t> data,
                             const PacedSendOptions& opt)
 {
-    return module_link_paced(ml, data, opt, nullptr);
+    return module_link_paced(ml, data, 0, opt, nullptr);
 }
 
-long module_link_paced(ModuleLink& ml, std::span<const uint8_t> data, const PacedSendOptions& opt,
-                       SendTally* tally)
+long module_link_paced(ModuleLink& ml, std::span<const uint8_t> stream, size_t from,
+                       const PacedSendOptions& opt, SendTally* tally)
 {
+    const std::span<const uint8_t> data = stream.subspan(std::min(from, stream.size()));
     ml.last = LinkError::NONE;
     if (ml.link ? !ml.sim : !ml.pc || !com_is_open(*ml.pc))
         return module_link_fail(ml, LinkError::NOT_OPEN);
@@ -138,12 +139,21 @@ long module_link_paced(ModuleLink& ml, std::span<const uint8_t> data, const Pace
     const size_t chunk = chunk_size(ml, opt, framed);
     int room = 0;  // known free room in the module's input
     size_t sent = 0;
-    while (sent < data.size()) {
+    size_t end = data.size();
+    while (sent < end) {
         if (stopped(ml, opt)) {
             give_up(ml, LinkError::CANCELLED);
             break;
         }
-        const size_t n = std::min(chunk, data.size() - sent);
+        size_t n = std::min(chunk, end - sent);
+        // The chunk that would carry the first byte of the tail: the caller may keep it back.
+        const size_t at = from + sent;
+        if (opt.keep_tail && at <= opt.keep_from && opt.keep_from < at + n && opt.keep_tail()) {
+            end = opt.keep_from - from;
+            n = end - sent;
+            if (n == 0)
+                break;
+        }
         if (framed && !wait_room(ml, opt, n, room, sent))
             break;
         if (tally)

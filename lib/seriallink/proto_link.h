@@ -21,7 +21,8 @@
 // the whole frame and waiting for SP_ACK (any other byte, or silence, fails the attempt;
 // short frames pause 10 ms between attempts). True when acknowledged; false when every
 // attempt failed (NO_ACK, or the port's error) or the data is too long for the frame
-// (TOO_LONG).
+// (TOO_LONG). A data frame sent again that the module may have taken before counts in
+// PortConfig::resent.
 bool proto_small_send(PortConfig& pc, uint8_t type, std::span<const uint8_t> data);
 bool proto_short_send(PortConfig& pc, uint8_t type, std::span<const uint8_t> data);
 

@@ -39,6 +39,9 @@ bool send_frame(PortConfig& pc, bool short_frame, uint8_t type, std::span<const 
         return com_fail(pc, LinkError::NOT_OPEN);
     pc.in_flight = {};
     LinkError why = LinkError::NO_ACK;
+    const bool data_frame = type == SP_DC1 || type == SP_DC3;
+    // A copy left whole and the module did not refuse it: it may have taken it.
+    bool maybe_taken = false;
     int attempts = proto_attempts(pc);
     for (int a = 0; a < attempts; ++a) {
         if (a > 0 && pc.on_retry && !pc.on_retry(a))
@@ -53,6 +56,8 @@ bool send_frame(PortConfig& pc, bool short_frame, uint8_t type, std::span<const 
                 break;
             continue;
         }
+        if (maybe_taken && data_frame)
+            ++pc.resent;
         if (!pc.read_acks) {
             com_ok(pc);
             return true;
@@ -69,10 +74,11 @@ bool send_frame(PortConfig& pc, bool short_frame, uint8_t type, std::span<const 
             com_ok(pc);
             return true;
         }
+        maybe_taken = maybe_taken || ack != SP_NAK;
         why = ack >= 0 || pc.last == LinkError::TIMEOUT ? LinkError::NO_ACK : pc.last;
         // Only data frames: a request the module acknowledges late is none of what a send
         // handed over.
-        if (why == LinkError::CANCELLED && (type == SP_DC1 || type == SP_DC3))
+        if (why == LinkError::CANCELLED && data_frame)
             pc.in_flight = {.waiting = true, .data = data.size(), .deadline = deadline};
         if (why == LinkError::REMOVED || why == LinkError::CANCELLED)
             break;

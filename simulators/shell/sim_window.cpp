@@ -181,10 +181,9 @@ SimWindow::SimWindow(const SimDescription& description, SimStartup startup)
     setWindowTitle(title_);
     setWindowIcon(QIcon(QPixmap::fromImage(view_->screen_image())));
     setAcceptDrops(true);
-    start_pos_ = screen_place_corner(this, settings_.xpos, settings_.ypos);
-    move(start_pos_);
-    apply_size();
     apply_outline();
+    // Placed once its size is known: the view's zoom and the menu bar (or the outline) set it.
+    start_pos_ = screen_place_corner(this, settings_.xpos, settings_.ypos);
 
     // The message server.
     if (start_.link) {
@@ -351,7 +350,7 @@ void SimWindow::custom_lcd()
                             .backlight = int(settings_.vlcbl)},
                            slider ? mix_ : light_state_, desc_.backlight_control, this);
     if (settings_.custx > 0 || settings_.custy > 0)
-        dialog.move(screen_place_corner(&dialog, settings_.custx, settings_.custy));
+        screen_place_corner(&dialog, settings_.custx, settings_.custy);
     dialog.apply = [this, slider](const LcdType& t, int mix) {
         settings_.vlctyp = t.type;
         settings_.vlcpol = t.polariser;
@@ -550,8 +549,11 @@ void SimWindow::toggle_panel(int kind)
         if (slot.panel->isVisible()) {
             slot.panel->hide();
         } else {
-            slot.panel->move(
-                screen_place_corner(slot.panel, *slot.x, *slot.y));  // where it was last
+            // Where it was last, whole on the screen at the panel's own size; the place it
+            // takes is the one kept.
+            const QPoint at = screen_place_corner(slot.panel, *slot.x, *slot.y);
+            *slot.x = at.x();
+            *slot.y = at.y();
             slot.panel->show();
             slot.panel->raise();
         }

@@ -34,10 +34,10 @@ void screen_restore(Term& t)
 }
 
 // The port's close keeps every byte handed to the line; a signal is a stop, which drops
-// what the line has not carried.
+// what the line has not carried of what it stopped, and never a fill (Term::keep_line).
 void end_link(Term& t)
 {
-    if (term_signalled() && com_is_open(t.pc))
+    if (term_signalled() && !t.keep_line && com_is_open(t.pc))
         com_discard_output(t.pc);
     com_close(t.pc);
     if (t.tl.capture) {

@@ -210,11 +210,14 @@ SendOutcome send_part(Term& t, std::span<const uint8_t> stream, size_t from,
 // After a send of stream that ended early, stopped or given up: the rest of the command it
 // left the module in, so that the module takes what comes next as commands (a module inside
 // a memory record would take the next programming for the record's data). The fill is none
-// of the file's bytes and is not counted; the program's end asked meanwhile ends it.
+// of the file's bytes and is not counted; the program's end asked meanwhile ends it. What it
+// handed to the line goes out whole, also when a signal ends the program later.
 void complete_command(Term& t, std::span<const uint8_t> stream, const SendOutcome& out,
                       const PacedSendOptions& paced)
 {
-    module_link_complete_record(term_module_link(t), stream, out, paced, term_fill_abort(t));
+    const RecordEnd r =
+        module_link_complete_record(term_module_link(t), stream, out, paced, term_fill_abort(t));
+    t.keep_line = t.keep_line || !r.fill.empty();
 }
 
 }  // namespace

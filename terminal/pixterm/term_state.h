@@ -183,6 +183,10 @@ struct Term {
     int disconnects = 0;     // times the port was found gone
     bool port_lost = false;  // a read found it gone (and closed it): reopened when idle
     bool quit = false;
+    // What is on the line goes out whole at the close, also at a signal's end: a signal's stop
+    // has dropped what it stopped, or a fill that completes a cut send went to the line (which
+    // the far end of a pseudo-terminal may not have read yet).
+    bool keep_line = false;
     TermStop stop;
     std::optional<WakeSet> wake;  // signals and the console: the port's cancel descriptor
     bool wake_keys = false;       // the console's input is in it

@@ -105,6 +105,7 @@ bool term_stop_asked(Term& t)
     if (com_is_open(t.pc)) {
         s.dropped_counted = com_output_counted(t.pc);
         s.dropped = com_discard_output(t.pc);
+        t.keep_line = t.keep_line || term_signalled();
     }
     if (!s.say.empty()) {
         term_out(t, s.say);

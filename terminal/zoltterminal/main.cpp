@@ -20,12 +20,7 @@ int main(int argc, char** argv)
     if (!place.note.empty())
         std::fprintf(stderr, "Zoltterminal: %s\n", place.note.c_str());
     Tf_main* made = nullptr;
-    ending.attach(&app, [&made] {
-        if (!made)
-            return false;  // still starting
-        made->close();
-        return true;
-    });
+    tf_end_on_signals(ending, &app, made);
     Tf_main window(std::move(options));
     made = &window;
     window.show();

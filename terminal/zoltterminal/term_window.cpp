@@ -29,6 +29,7 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <QVBoxLayout>
@@ -40,7 +41,10 @@
 #include "progress_dialog.h"
 #include "selfont_dialog.h"
 #include "proglink/link_core.h"
+#include "platform/path.h"
+#include "platform/process.h"
 #include "platform/qt/screen_place.h"
+#include "platform/qt/signal_end.h"
 #include "proglink/qt/link_qt.h"
 #include "term_font.h"
 #include "zoltterminal/core/form_rules.h"
@@ -561,20 +565,6 @@ void Tf_main::readSettings()
 {
     ini_load(ini_, options_.settings_path);
     settings_read(settings_, ini_);
-    // Never larger than the screen, nor off it.
-    const int width = std::max(minimumWidth(), settings_.width);
-    const int height = std::max(minimumHeight(), settings_.height);
-    QRect area = screen_place_area(this);
-    if (area.isEmpty())
-        area = QRect(0, 0, 1024, 768);
-    const int left = settings_.left.value_or(area.x() + (area.width() - width) / 2);
-    const int top = settings_.top.value_or(area.y() + (area.height() - height) / 2);
-    const QRect placed =
-        screen_place_rect(this, {left, top, width, height}, minimumWidth(), minimumHeight());
-    resize(placed.size());
-    move(placed.topLeft());
-    if (settings_.state == 2)
-        setWindowState(Qt::WindowMaximized);
     port_number_ = settings_.port;
     if (settings_.port > 0)
         cb_port->setEditText("COM" + QString::number(settings_.port));
@@ -605,6 +595,23 @@ void Tf_main::readSettings()
     for (QRadioButton* b : {rbtn_ASCII, rbtn_DEC, rbtn_HEX})
         connect(b, &QRadioButton::clicked, this, &Tf_main::rbtn_Font);
     connect(rbtn_CUSTOM, &QRadioButton::clicked, this, &Tf_main::rbtn_CUSTOMClick);
+    placeWindow();
+}
+
+void Tf_main::placeWindow()
+{
+    // Once the panes the settings show have set the least size: at least that, never larger
+    // than the screen, nor off it; without a stored place in the middle of the screen.
+    const int width = std::max(minimumWidth(), settings_.width);
+    const int height = std::max(minimumHeight(), settings_.height);
+    QRect area = screen_place_area(this);
+    if (area.isEmpty())
+        area = QRect(0, 0, 1024, 768);
+    const int left = settings_.left.value_or(area.x() + (area.width() - width) / 2);
+    const int top = settings_.top.value_or(area.y() + (area.height() - height) / 2);
+    screen_place_window(this, {left, top, width, height}, StoredCorner::FRAME);
+    if (settings_.state == 2)
+        setWindowState(Qt::WindowMaximized);
 }
 
 void Tf_main::applyCommandLine()
@@ -654,10 +661,15 @@ void Tf_main::showError(const QString& text)
 
 void Tf_main::showNotice(const QString& text)
 {
-    if (options_.error_box)
+    if (options_.error_box) {
         options_.error_box(text, "");
-    else
-        QMessageBox::information(this, "", text);
+        return;
+    }
+    // Beside the window, which goes on meanwhile: the window's close takes it along.
+    auto* box = new QMessageBox(QMessageBox::Information, "", text, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
 }
 
 void Tf_main::FillPortList()
@@ -1005,6 +1017,9 @@ bool Tf_main::saveSettings()
 
 void Tf_main::closeEvent(QCloseEvent* event)
 {
+    // The notices shown beside the window go with it.
+    for (QMessageBox* notice : findChildren<QMessageBox*>(Qt::FindDirectChildrenOnly))
+        notice->close();
     // A send or scan the progress dialog shows ends as Stop ends it, and the dialog goes.
     if (f_progress->isVisible())
         StopOperation();
@@ -1058,27 +1073,33 @@ void Tf_main::btn_hardcopyClick()
     if (!dir.empty() && dir.back() != '/')
         dir += '/';
     const std::string command = dir + "Hardcopy";
-    std::string why;
-    if (!std::filesystem::exists(command) || !app_launch(command, {}, &why)) {
+    // Watched, so that the wait for its preview ends with the viewer.
+    auto viewer = std::make_shared<ProcWatch>();
+    if (std::filesystem::exists(command))
+        proc_start_watched({command}, path_dir_part(command), *viewer);
+    if (viewer->pid <= 0) {
         showError(QString::fromStdString(command) + " not found");
         return;
     }
     if (!link_)
         return;
-    // Give the viewer a moment to put up its preview window, then tell it port and rate.
+    // Once the viewer's preview window is up (however long it takes), it is told port and rate;
+    // the looking ends with the viewer's end (a second one hands over to the first, whose
+    // window is there) or, against a hang, after the longest wait for a program to come up.
     const int port = port_number_;
     const int baud =
         port_->IsOpen() ? port_->Baud() : baud_from_text(cb_baud->currentText().toStdString());
-    auto tries = std::make_shared<int>(0);
+    const auto given_up =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(APP_UP_WAIT_MS);
     auto* timer = new QTimer(this);
     timer->setInterval(100);
-    connect(timer, &QTimer::timeout, this, [this, timer, tries, port, baud] {
+    connect(timer, &QTimer::timeout, this, [this, timer, viewer, given_up, port, baud] {
         Peer p = handover_find_peer(*link_);
-        if (p.kind == PeerKind::HARDCOPY) {
+        if (p.kind == PeerKind::HARDCOPY)
             link_post(*link_, p.window, HC_MSG_START, uint32_t(port), uint32_t(baud));
-        } else if (++*tries < 30) {
+        else if (proc_watch_wait(*viewer, 0) == PROC_STILL_RUNNING &&
+                 std::chrono::steady_clock::now() < given_up)
             return;
-        }
         timer->stop();
         timer->deleteLater();
     });
@@ -1328,4 +1349,17 @@ bool Tf_main::eventFilter(QObject* watched, QEvent* event)
     if (cb_rs485 && watched == cb_rs485->lineEdit() && event->type() == QEvent::FocusOut)
         cb_rs485Exit();
     return QMainWindow::eventFilter(watched, event);
+}
+
+void tf_end_on_signals(QtSignalEnd& ending, QObject* owner, Tf_main* const& window)
+{
+    ending.attach(
+        owner,
+        [&window] {
+            if (!window)
+                return false;  // still starting
+            window->close();
+            return true;
+        },
+        QtNestedEnd::CLOSE_ENDS_IT);
 }

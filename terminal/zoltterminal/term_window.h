@@ -139,6 +139,8 @@ private:
     QWidget* buildSendRow();              // pnl_trans2: cb_send, btn_send
     void keepMinimumSize();  // the least size at which the pages and the shown panes fit
     void readSettings();
+    // The window at its stored place and size, once the settings have set its least size.
+    void placeWindow();
     void applyCommandLine();
     void setConnectedControls(bool on);
     void applyRatios();
@@ -224,3 +226,10 @@ private:
     GlyphPane* mem_rec_ = nullptr;
     GlyphPane* mem_both_ = nullptr;
 };
+
+class QtSignalEnd;
+
+// SIGTERM, SIGHUP and SIGINT end the terminal as its close box does, also while a send's
+// progress shows (the close ends the send as Stop does). window: the terminal once it is made,
+// null while it is still starting.
+void tf_end_on_signals(QtSignalEnd& ending, QObject* owner, Tf_main* const& window);

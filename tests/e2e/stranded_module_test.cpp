@@ -4,6 +4,7 @@
 // again and programs the module at its first run, at the slowest rate of the scan and at the
 // fastest, raw and in the small protocol: the line's note tells it what the killed run left open.
 // A LOM compiler killed inside its write-protect test leaves the test's byte to the next run.
+// A line reached through a link keeps its note while the link leads to another line.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -133,6 +134,79 @@ TEST_P(StrandedModule, KilledInARecordThenProgrammedAtTheFirstRun)
     // The file's own closing wait at most: no fill byte became a wait.
     EXPECT_LT(module.waited_ms(), 1000);
     EXPECT_THAT(module.failures(), ::testing::IsEmpty());
+}
+
+// COM3 is a link to a pseudo-terminal (a relay's), and the programming on that line is killed
+// inside a record. The link is then pointed at another line with a clean module, which is
+// programmed without a fill; pointed back, the first line's note still names what its module
+// was left in, and its module is programmed at the first run.
+class LinkedLines : public ::testing::Test, protected LineWork {
+protected:
+    void SetUp() override
+    {
+        make("linked-lines");
+        link_ = work_ + "/com3";
+    }
+    void TearDown() override { clear(); }
+    void lead_to(PtyPair& line)
+    {
+        std::error_code ec;
+        fs::remove(link_, ec);
+        fs::create_symlink(line.slave_path(), link_);
+        setenv("DMS_COM3", link_.c_str(), 1);
+    }
+    std::string link_;
+};
+
+TEST_F(LinkedLines, ALinesNoteOutlivesARunOnTheLineTheLinkLedToMeanwhile)
+{
+    const std::string proj = work_ + "/proj", compiler = bin_ + "/Zoltcompiler";
+    std::string src = "ZOLT422-D 'Linked'\r\n";
+    for (int m = 1; m <= 5; ++m)
+        src += "MACRO " + std::to_string(m) + "\r\n#ZL 1,2,'" + std::string(200, char('a' + m)) +
+               "'\r\n";
+    std::ofstream(proj + "/cut.lmc", std::ios::binary) << src;
+    LoggedRun compiled(compiler, {"-o", "cut.lmc"}, proj, work_ + "/compile.txt");
+    ASSERT_EQ(compiled.wait(), 0) << compiled.output();
+    std::vector<uint8_t> object;
+    ASSERT_TRUE(file_read_all(proj + "/cut.EEO", object, 1 << 20));
+    const Bytes image(object.begin(), object.end());
+
+    FakeEepromConfig cfg;
+    cfg.ident = ident_of(MODULE_ZOLT422_D);
+    cfg.pace_baud = cfg.rate;
+    cfg.keeps_waits = true;
+    FakeEeprom first(pty_, cfg);
+    lead_to(pty_);
+    LoggedRun killed(compiler, {"-c3", "cut.EEP"}, proj, work_ + "/killed.txt");
+    const bool writing =
+        eventually([&] { return first.written() >= 600; }, std::chrono::seconds(120));
+    kill(killed.pid, SIGKILL);
+    killed.wait();
+    ASSERT_TRUE(writing) << killed.output();
+    // What the killed run handed to the line is lost with it.
+    ::tcflush(pty_.master_fd(), TCIFLUSH);
+    ASSERT_TRUE(eventually([&] { return line_quiet(); }, std::chrono::seconds(60)));
+    ASSERT_LT(first.written(), long(object.size())) << "the module was not left in the file";
+
+    PtyPair other;
+    FakeEeprom second(other, cfg);
+    lead_to(other);
+    LoggedRun meanwhile(compiler, {"-c3", "cut.EEP"}, proj, work_ + "/meanwhile.txt");
+    EXPECT_EQ(meanwhile.wait(), 0) << meanwhile.output();
+    second.stop();
+    EXPECT_THAT(meanwhile.output(), HasSubstr("Ready: Zolt is programed")) << meanwhile.output();
+    EXPECT_EQ(second.memory_range(0, image.size()), image);
+    EXPECT_THAT(second.failures(), ::testing::IsEmpty());
+
+    lead_to(pty_);
+    LoggedRun again(compiler, {"-c3", "cut.EEP"}, proj, work_ + "/again.txt");
+    EXPECT_EQ(again.wait(), 0) << again.output();
+    first.stop();
+    EXPECT_THAT(again.output(), Not(HasSubstr("not found"))) << again.output();
+    EXPECT_THAT(again.output(), HasSubstr("Ready: Zolt is programed")) << again.output();
+    EXPECT_EQ(first.memory_range(0, image.size()), image);
+    EXPECT_THAT(first.failures(), ::testing::IsEmpty());
 }
 
 // How the run before ended: killed inside a record, stopped by Ctrl-C inside one, or a clean

@@ -18,6 +18,9 @@
 #include <QSpinBox>
 #include <QTimer>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 
@@ -33,6 +36,8 @@
 #include "imaging/picture/palette.h"
 #include "platform/path.h"
 #include "platform/process.h"
+#include "platform/qt/screen_place.h"
+#include "platform/window_place.h"
 #include "proglink/qt/link_qt.h"
 #include "seriallink/baud_rates.h"
 #include "seriallink/com_link.h"
@@ -87,15 +92,17 @@ HcDialog::HcDialog(HcDialogOptions options, QWidget* parent)
     pc_ = port_config_make(HC_PORT_SETUP);
     pc_.ports = opt_.ports;
     // A stop (Esc, Stop, closing) also ends a wait inside the link: a request the line holds
-    // back, an answer that does not come.
+    // back, an answer that does not come, what the line still carries. The waits sleep until it
+    // comes.
     pc_.cancel = [this] { return stop_.load(); };
+    stop_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    pc_.cancel_fd = stop_fd_;
     setWindowTitle(HC_DIALOG_TITLE);
     setAcceptDrops(true);
     build_widgets();
-    hc_window_place(*this, {s_.dialog_x, s_.dialog_y});
+    dialog_at_ = hc_window_place(*this, {s_.dialog_x, s_.dialog_y});
 
     preview_ = new HcPreview(HC_PREVIEW_TITLE, this);
-    place_preview();
     preview_->on_drop = [this](const QString& path) { load_frame(path); };
     // A click on the preview (to drag it) leaves the dialog in front once the button is up.
     front_timer_ = new QTimer(this);
@@ -126,6 +133,7 @@ HcDialog::HcDialog(HcDialogOptions options, QWidget* parent)
     if (!s_.frame_name.empty())
         load_frame(QString::fromStdString(path_join(s_.frame_path, s_.frame_name)));
     compose();
+    place_preview();
     preview_->show();
     std::string unusable;
     for (const std::string& u : s_.unusable)
@@ -136,27 +144,30 @@ HcDialog::HcDialog(HcDialogOptions options, QWidget* parent)
 
 void HcDialog::place_preview()
 {
-    // The dialog takes its size hint when it first shows. The preview is placed before it
-    // has its picture (the window manager then takes the place for its frame's, as it does
-    // the dialog's): its first size stands for the picture's.
-    const QSize dialog = sizeHint(), preview = preview_->size();
-    const QScreen* screen = QGuiApplication::screenAt(QPoint(s_.dialog_x, s_.dialog_y));
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    // Once the preview has its picture's size and shape, beside the dialog where the dialog
+    // went: where it was kept, brought onto the screen, unless it would lie under the dialog.
+    const QSize dialog = size(), preview = screen_place_size(preview_);
+    QRect area = screen_place_area(this);
+    if (area.isEmpty())
+        area = QRect(0, 0, 1024, 768);
+    const WindowRect a{area.x(), area.y(), area.width(), area.height()};
+    const WindowRect kept = window_rect_on_screen(
+        {window_coord(s_.preview_x), window_coord(s_.preview_y), preview.width(), preview.height()},
+        a, preview.width(), preview.height());
     const HcPoint at =
-        hc_preview_place({s_.dialog_x, s_.dialog_y, dialog.width(), dialog.height()},
-                         {s_.preview_x, s_.preview_y, preview.width(), preview.height()},
-                         {area.x(), area.y(), area.width(), area.height()});
+        hc_preview_place({dialog_at_.x(), dialog_at_.y(), dialog.width(), dialog.height()},
+                         {kept.x, kept.y, kept.width, kept.height}, {a.x, a.y, a.width, a.height});
     hc_window_place(*preview_, {at.x, at.y});
 }
 
 HcDialog::~HcDialog()
 {
-    stop_ = true;
+    stop_reading();
     if (worker_.joinable())
         worker_.join();
     com_close(pc_);
+    if (stop_fd_ >= 0)
+        ::close(stop_fd_);
     if (opt_.link) {
         if (preview_ep_)
             link_destroy(*opt_.link, preview_ep_);
@@ -546,9 +557,13 @@ void HcDialog::get_hardcopy()
 void HcDialog::begin_port_read(bool retry)
 {
     claim_ = {HcClaim::PORT, dest_.port};  // claimed for the whole read-out
+    if (!retry) {
+        port_tries_ = 0;
+        port_asked_ = false;
+    }
     hc_port_settings(ports_, dest_.port, pc_);
     if (!hc_port_open_held(pc_, dest_.port, s_.baud)) {
-        if (hc_port_open_failed(retry) == HcOpenFailed::RETRY_LATER) {
+        if (hc_port_open_failed(++port_tries_, port_asked_) == HcOpenFailed::RETRY_LATER) {
             // A terminal may hold the port: it lets go when it asks us next.
             QTimer::singleShot(HC_PORT_RETRY_MS, this, [this] { begin_port_read(true); });
             return;
@@ -576,8 +591,12 @@ void HcDialog::begin_port_read(bool retry)
         const HcPortOpened opened = hc_port_open_readout(l, port, baud);
         ro.high_rate = opened.high_rate;
         HcReceived r;
-        if (opened.stopped)
+        if (opened.stopped) {
             r.outcome = HcOutcome::STOPPED;
+        } else if (opened.lost) {
+            r.outcome = HcOutcome::GONE;
+            r.lost = link_error_message(LinkError::REMOVED);
+        }
         if (opened.open) {
             r = hc_receive(l, ro, rows);
             found_ = hc_protocol_seen(r, pc_.protocol);
@@ -590,8 +609,24 @@ void HcDialog::begin_port_read(bool retry)
     });
 }
 
+void HcDialog::stop_reading()
+{
+    stop_ = true;
+    if (stop_fd_ < 0)
+        return;
+    const uint64_t one = 1;
+    const ssize_t put = ::write(stop_fd_, &one, sizeof one);
+    (void)put;  // a full counter wakes the waits all the same
+}
+
 void HcDialog::run_worker(std::function<HcReceived(const HcRowsArrived&)> job)
 {
+    // No worker runs now: a stop of an earlier read-out is taken from the descriptor.
+    if (stop_fd_ >= 0) {
+        uint64_t count = 0;
+        const ssize_t got = ::read(stop_fd_, &count, sizeof count);
+        (void)got;  // empty already: nothing to take
+    }
     stop_ = false;
     found_.reset();
     receive_window_ = new HcPreview("reading raw data...", this);
@@ -793,7 +828,11 @@ int32_t HcDialog::on_preview_message(const LinkMessage& m)
     if (preview_link_ && preview_link_->control(m))
         return 0;
     switch (m.msg) {
-    case PORT_MSG_CLAIM: return hc_claim_matches(claim_, false, int(m.wparam)) ? 1 : 0;
+    case PORT_MSG_CLAIM:
+        if (!hc_claim_matches(claim_, false, int(m.wparam)))
+            return 0;
+        port_asked_ = true;  // that terminal lets go of the port
+        return 1;
     case PORT_MSG_CLAIM_SIM: return hc_claim_matches(claim_, true, int(m.wparam)) ? 1 : 0;
     case HC_MSG_START: {
         const int port = int(m.wparam), baud = int(m.lparam);
@@ -859,7 +898,7 @@ void HcDialog::end_dialog()
     if (ended_)
         return;
     ended_ = true;
-    stop_ = true;
+    stop_reading();
     if (worker_.joinable())
         worker_.join();
     const QPoint dialog = hc_window_place_of(*this, {s_.dialog_x, s_.dialog_y});

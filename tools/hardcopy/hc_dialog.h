@@ -114,6 +114,8 @@ private:
     PortList ports_;
     HcDestination dest_;
     HcClaim claim_;
+    int port_tries_ = 0;       // opens of the read-out's port that failed
+    bool port_asked_ = false;  // a terminal asked for it meanwhile
     DibImage hardcopy_;
     Composed composed_;
     std::unique_ptr<ImageList> frame_list_;
@@ -127,6 +129,9 @@ private:
     std::optional<HcProtocolSeen> found_;
     std::thread worker_;
     std::atomic<bool> stop_{false};
+    // Readable once stop_ is set: the waits of the port (pc_.cancel_fd) sleep on it.
+    int stop_fd_ = -1;
+    void stop_reading();  // sets stop_ and wakes the worker's waits
     bool reading_ = false;
     bool ended_ = false;
     HcPreview* receive_window_ = nullptr;
@@ -137,6 +142,7 @@ private:
     LinkQtWindow* preview_link_ = nullptr;
 
     HcPreview* preview_ = nullptr;
+    QPoint dialog_at_;  // where the dialog was placed at the start
     QComboBox* cb_port_ = nullptr;
     QComboBox* cb_baud_ = nullptr;
     QSpinBox* ed_com_ = nullptr;

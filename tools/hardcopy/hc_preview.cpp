@@ -30,15 +30,15 @@ QImage hc_qimage(const DibImage& dib)
     return img;
 }
 
-void hc_window_place(QWidget& w, QPoint kept)
+QPoint hc_window_place(QWidget& w, QPoint kept)
 {
-    // Wholly on the screen.
+    // Wholly on the screen at the window's own size.
     const QPoint frame_top_left = screen_place_corner(&w, kept.x(), kept.y());
-    w.move(frame_top_left);
     w.winId();  // the native window, so that the corner is given as the frame's
     if (QWindow* win = w.windowHandle())
         win->setFramePosition(frame_top_left);
     w.setProperty("hc_place", frame_top_left);
+    return frame_top_left;
 }
 
 QPoint hc_window_place_of(const QWidget& w, QPoint kept)

@@ -22,8 +22,9 @@ QImage hc_qimage(const DibImage& dib);
 // otherwise taken for its inside by some window managers, and the window creeps by its
 // title bar each start); reading gives where the frame is, or `kept` while the window is
 // not shown. A place off the screen (a hand-edited file, another screen's) is moved the least
-// that puts the window wholly on the screen.
-void hc_window_place(QWidget& w, QPoint kept);
+// that puts the window, at the size it shows with, wholly on the screen; placing gives the
+// corner the window went to.
+QPoint hc_window_place(QWidget& w, QPoint kept);
 QPoint hc_window_place_of(const QWidget& w, QPoint kept);
 // A 24-bit picture of an image (empty for a null image).
 DibImage hc_dib_of(const QImage& image);

@@ -191,6 +191,8 @@ SendOutcome send_file(PortConfig& pc, const WsOptions& o, std::span<const uint8_
         say(env, "\b\b\b\b%3d%c ok ", 100, '%');
     else if (stop.by_esc())
         say(env, "\naborted by ESC");
+    else if (sent.end == SendEnd::FAILED)
+        say(env, "\n%s", module_link_error_message(ml));  // the port has gone
     else if (!signal_noted())
         say(env, "\nTimeout CTS ?");
     module_link_complete_record(ml, data, sent, paced);

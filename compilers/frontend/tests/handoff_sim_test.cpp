@@ -222,7 +222,9 @@ TEST(Handoff, RunningWindowOfTheModelGetsThePath)
 }
 
 // The hand-off as the compiler does it (the system's finding and starting, no link: no window
-// can be seen), with scripts standing in for the simulator.
+// can be seen), with scripts standing in for the simulator. The compile waits for the start's
+// end however long it takes; one that has not ended at the wait's bound (here shortened) is no
+// success.
 TEST(Handoff, ASimulatorThatEndsWithAnErrorAtItsStartFailsTheRunWithItsWords)
 {
     struct Case {
@@ -239,8 +241,10 @@ TEST(Handoff, ASimulatorThatEndsWithAnErrorAtItsStartFailsTheRunWithItsWords)
          "ERROR: $SIM ended before its window appeared (signal 6 (Aborted))\r\n"},
         // A second instance hands the file to the first one and ends.
         {"hands-over", "echo 'handed over'\nexit 0", true, ""},
-        // Slow to show a window, or showing none: nothing is known to have failed.
-        {"stays", "echo $$ > \"$1.pid\"\nexec sleep 600", true, ""},
+        // Showing no window that can be seen, nor ending: not known to have come up.
+        {"stays", "echo $$ > \"$1.pid\"\nexec sleep 600", false,
+         "ERROR: $SIM has not come up (no program link to see its window on, and it did not "
+         "end within 300 ms); it runs on\r\n"},
     };
     for (const Case& c : cases) {
         FrontTest t;
@@ -251,6 +255,10 @@ TEST(Handoff, ASimulatorThatEndsWithAnErrorAtItsStartFailsTheRunWithItsWords)
         ctx.module_row = MODULE_ZOLT436_D;
         ctx.options.simulator_program = sim;
         ctx.upload_path = "demo.EEP";
+        if (c.name == std::string("stays"))
+            ctx.io.handoff.launch = [](const std::string& p, const std::vector<std::string>& a) {
+                return app_launch_watched(nullptr, p, a, 300);
+            };
         EXPECT_EQ(handoff_run(ctx, "start\r\n"), c.ok) << c.name;
         std::string said = c.said;
         if (size_t at = said.find("$SIM"); at != std::string::npos)

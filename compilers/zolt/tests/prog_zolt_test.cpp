@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -448,6 +449,106 @@ TEST(ProgZolt, StallInTheSmallProtocolShowsTheRetries)
     EXPECT_THAT(run.host.console, HasSubstr("(no answer, retry 1)"));
     EXPECT_THAT(run.host.console,
                 HasSubstr("\r\nERROR: Timeout, the module takes no more data !\r\n"));
+}
+
+// A module slow to acknowledge a packet of the upload takes it, and then the copy sent again
+// as well: a packet taken twice leaves the memory wrong. A packet sent again has the image read
+// back before "Ready", the close command kept back until it read back right; a copy of the
+// packet that ends the close command comes to a module that has the whole image, and one of a
+// packet that only began it can no longer be read back after.
+TEST(ProgZolt, APacketSentAgainHasTheImageReadBackBeforeReady)
+{
+    ZoltProgRun run;
+    run.source("main.zmc", SMALL_SOURCE + "OBJECTFILE\r\n");
+    ASSERT_EQ(run.compile({"main.zmc"}), EXIT_COMPILED) << run.host.console;
+    const Bytes eep = bytes_of(read_file(run.work.path + "/main.EEP"));
+    const Bytes eeo = bytes_of(read_file(run.work.path + "/main.EEO"));
+    constexpr size_t PACKET = 64;
+    const size_t close = zolt_programmer().close_command.size();
+    // The same file with bytes that mean nothing to the module before its close command, so
+    // that its last packet holds only the command's last three bytes.
+    Bytes split = eep;
+    split.insert(split.end() - long(close), (PACKET + 3 - split.size() % PACKET) % PACKET, 0);
+    ASSERT_EQ(split.size() % PACKET, 3u);
+    run.source("split.EEP", std::string(split.begin(), split.end()));
+    // A packet in the middle of the image that holds the head of its second record.
+    const Bytes record = {0x1B, '&', 'E'};
+    const auto first = std::search(eep.begin(), eep.end(), record.begin(), record.end());
+    const size_t second =
+        size_t(std::search(first + 1, eep.end(), record.begin(), record.end()) - eep.begin());
+    ASSERT_LT(second, eep.size() - close - PACKET);
+
+    const size_t NONE = SIZE_MAX;
+    struct Case {
+        const char* what;
+        const char* file;
+        size_t stalled_at;  // a byte of the file in the packet the module acknowledges late
+        bool drops_repeat;
+        int exit;
+        const char* says;
+        bool read_back;
+    };
+    const Case cases[] = {
+        {"no packet sent again", "main.EEP", NONE, false, EXIT_COMPILED, "Ready:", false},
+        {"an image packet taken twice", "main.EEP", second, false, EXIT_RUN_FAILED,
+         "\r\nERROR during verify at $", true},
+        {"an image packet sent again, its copy dropped", "main.EEP", second, true, EXIT_COMPILED,
+         "Ok\r\nReady:", true},
+        {"the last packet taken twice", "main.EEP", eep.size() - 1, false, EXIT_COMPILED,
+         "Ready:", false},
+        {"a packet that began the close command", "split.EEP", split.size() - 4, false,
+         EXIT_RUN_FAILED,
+         "\r\nERROR: a packet of the close command was sent again, the EEPROM cannot be read "
+         "back: program it again !\r\n",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes& file = std::string(c.file) == "main.EEP" ? eep : split;
+        FakeEepromConfig cfg;
+        cfg.ident = ident_of(MODULE_ZOLT422_D);
+        cfg.small = true;
+        if (c.stalled_at != NONE) {
+            const size_t from = c.stalled_at / PACKET * PACKET;
+            const Bytes packet(file.begin() + long(from),
+                               file.begin() + long(std::min(from + PACKET, file.size())));
+            cfg.unacked_frame = [packet](const Bytes& data) { return data == packet; };
+        }
+        cfg.drops_repeat = c.drops_repeat;
+        FakeEeprom module(run.pty, cfg);
+        run.fresh();
+        // Every other packet is acknowledged within the wait, also on a loaded machine.
+        run.port.timing.ack_wait = 100;
+        EXPECT_EQ(compiler_run(*run.ctx, {"-c3", c.file}), c.exit) << run.host.console;
+        module.stop();
+        const std::string& out = run.host.console;
+        EXPECT_THAT(out, HasSubstr(c.says));
+        EXPECT_EQ(out.find("Ready:") != std::string::npos, c.exit == EXIT_COMPILED) << out;
+        EXPECT_EQ(out.find("(a packet was sent again: the EEPROM is read back)\r\nVerify:") !=
+                      std::string::npos,
+                  c.read_back)
+            << out;
+        // "Ready" is said of a memory that holds the image; a packet taken twice is not.
+        if (c.exit == EXIT_COMPILED) {
+            EXPECT_EQ(module.memory_range(0, eeo.size()), eeo);
+        } else if (c.read_back) {
+            EXPECT_NE(module.memory_range(0, eeo.size()), eeo);
+        }
+        const std::vector<size_t> frames = module.frame_sizes();
+        ASSERT_FALSE(frames.empty());
+        if (c.read_back) {
+            // The close command went alone, after the read-back, and only when it matched.
+            EXPECT_EQ(module.closed(), c.exit == EXIT_COMPILED);
+            if (module.closed()) {
+                EXPECT_EQ(frames.back(), close);
+            }
+        } else {
+            // As the file goes without a packet sent again: the close command in its last
+            // packet.
+            EXPECT_TRUE(module.closed());
+            EXPECT_EQ(frames.back(), file.size() % PACKET ? file.size() % PACKET : PACKET);
+        }
+    }
 }
 
 TEST(ProgZolt, DeviceNameNotFoundFallsBackToTheComPort)

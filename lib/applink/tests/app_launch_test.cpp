@@ -102,12 +102,14 @@ TEST_F(AppLaunchWatched, TellsAWindowAHandOverAnErrorAndAProgramStillStarting)
     EXPECT_EQ(killed.error, "signal 15 (Terminated)");
     EXPECT_EQ(killed.output, "");
 
-    // One that shows no window (yet) when the wait is over is not known to have failed.
+    // One that has neither shown a window nor ended when the wait is over is not known to have
+    // come up: no success, though it runs on.
     const std::string pid_file = dir_ + "/stays.pid";
     AppLaunched stays = app_launch_watched(
         link.get(), "/bin/sh", {"-c", "echo $$ > '" + pid_file + "'; exec sleep 600"}, 50);
     EXPECT_EQ(stays.up, AppUp::RUNNING);
-    EXPECT_TRUE(stays.ok());
+    EXPECT_FALSE(stays.ok());
+    EXPECT_EQ(stays.error, "no window of its own within 50 ms");
     std::string pid_text;
     ASSERT_TRUE(eventually([&] {
         std::ifstream in(pid_file);

@@ -18,8 +18,8 @@ namespace {
 // Watches the signals' descriptor on the event loop and carries out the end.
 class SignalEndDriver : public QObject {
 public:
-    SignalEndDriver(QObject* owner, std::function<bool()> end)
-        : QObject(owner), end_(std::move(end))
+    SignalEndDriver(QObject* owner, std::function<bool()> end, QtNestedEnd nested)
+        : QObject(owner), end_(std::move(end)), nested_(nested)
     {
         if (signal_fd() < 0)
             return;
@@ -36,11 +36,22 @@ public:
 private:
     void attempt()
     {
-        if (put_away_one() || QThread::currentThread()->loopLevel() > 1 || !end_()) {
+        // An end that ran inside a loop quits once that loop has returned.
+        if (put_away_one() || !end_once() || nested()) {
             QTimer::singleShot(QT_SIGNAL_END_RETRY_MS, this, [this] { attempt(); });
             return;
         }
         QCoreApplication::quit();
+    }
+
+    static bool nested() { return QThread::currentThread()->loopLevel() > 1; }
+
+    // Runs the end once it may run here; true once it has.
+    bool end_once()
+    {
+        if (!ended_ && (!nested() || nested_ == QtNestedEnd::CLOSE_ENDS_IT))
+            ended_ = end_();
+        return ended_;
     }
 
     // Closes the open menu or question in front, if any: true when there was one (its loop
@@ -63,7 +74,9 @@ private:
     }
 
     std::function<bool()> end_;
+    QtNestedEnd nested_;
     bool ending_ = false;
+    bool ended_ = false;  // the end ran
 };
 
 }  // namespace
@@ -75,7 +88,7 @@ QtSignalEnd::QtSignalEnd()
 
 QtSignalEnd::~QtSignalEnd() = default;
 
-void QtSignalEnd::attach(QObject* owner, std::function<bool()> end)
+void QtSignalEnd::attach(QObject* owner, std::function<bool()> end, QtNestedEnd nested)
 {
-    new SignalEndDriver(owner, std::move(end));
+    new SignalEndDriver(owner, std::move(end), nested);
 }

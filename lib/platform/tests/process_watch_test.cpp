@@ -11,6 +11,8 @@
 #include <csignal>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -103,6 +105,50 @@ TEST(ProcWatch, OutputIsReadBackFromItsEndAtALineStart)
             EXPECT_EQ(got, c.want) << c.max;
         }
     }
+}
+
+// The bytes the file holding a child's output takes up: what a child that writes on and on
+// costs, while it is watched and after.
+long long stored_bytes(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? (long long)st.st_blocks * 512 : -1;
+}
+
+// A child that writes far more than is kept: the first PROC_WATCH_OUTPUT_MAX bytes are read
+// back, and the file stays within that bound, also when it writes on after the watch has ended.
+// Its writes beyond the bound fail at once: it neither waits nor ends for them.
+TEST(ProcWatch, OutputIsKeptOnlyUpToItsBoundForTheChildsWholeLife)
+{
+    PathTempDir work;
+    ASSERT_EQ(::mkfifo((work / "go").c_str(), 0600), 0);
+    const std::string script =
+        "line=$(printf 'x%.0s' $(seq 99)); "
+        "i=0; while [ $i -lt 3000 ]; do echo \"$i $line\"; i=$((i+1)); done 2>/dev/null; "
+        ": > written; read go < go; "
+        "i=0; while [ $i -lt 10000 ]; do echo \"$line\"; i=$((i+1)); done 2>/dev/null; "
+        ": > done; exec sleep 600";
+    pid_t pid = -1;
+    {
+        ProcWatch w;
+        proc_start_watched({"/bin/sh", "-c", script}, work.path(), w);
+        ASSERT_TRUE(w.ok()) << platform_failure_text(w.failure);
+        pid = w.pid;
+        ASSERT_TRUE(eventually([&] { return fs::exists(work / "written"); }));
+        const std::string kept = proc_watch_output(w, 1 << 20);
+        EXPECT_LE(kept.size(), PROC_WATCH_OUTPUT_MAX);
+        EXPECT_GT(kept.size(), PROC_WATCH_OUTPUT_MAX - 200);
+        EXPECT_EQ(kept.rfind("0 xxx", 0), 0u) << "from its first line";
+        EXPECT_EQ(proc_watch_wait(w, 0), PROC_STILL_RUNNING);
+    }
+    const std::string output = "/proc/" + std::to_string(pid) + "/fd/1";
+    EXPECT_LE(stored_bytes(output), (long long)PROC_WATCH_OUTPUT_MAX);
+    std::ofstream(work / "go") << "go\n";
+    EXPECT_TRUE(eventually([&] { return fs::exists(work / "done"); })) << "it did not go on";
+    EXPECT_LE(stored_bytes(output), (long long)PROC_WATCH_OUTPUT_MAX);
+    EXPECT_GT(stored_bytes(output), 0);
+    ASSERT_EQ(kill(pid, SIGKILL), 0);
+    EXPECT_TRUE(eventually([&] { return gone(pid); }));
 }
 
 TEST(ProcWatch, WaitEndsWhenAnEndingSignalIsNoted)

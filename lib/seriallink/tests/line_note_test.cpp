@@ -233,9 +233,11 @@ TEST_F(LineNoteOnPort, ANoteOfThisLineLoadsAsStored)
 }
 
 // A pseudo-terminal reached through a link (a relay's, the port table's or DMS_COMn's) is
-// noted under the port's number, and its note is taken only while the link leads to the same
-// pseudo-terminal: one made anew behind the link is another line.
-TEST_F(LineNoteOnPort, ANoteThroughALinkIsTakenOnlyForTheSameLine)
+// noted by its device, as one reached by its own name: the note of the line the link led to
+// before survives a send on the line it leads to now, and once the link leads back the port
+// opens at the rate that note names for what the line still carries. A link that leads
+// nowhere opens nothing.
+TEST_F(LineNoteOnPort, ANoteThroughALinkGoesByTheDevice)
 {
     com_close(pc);  // the port is the link's to open
     const std::string link = dir / "com3";
@@ -248,28 +250,57 @@ TEST_F(LineNoteOnPort, ANoteThroughALinkIsTakenOnlyForTheSameLine)
         p.ports.overrides[3] = link;
         return p;
     };
-    PortConfig via = port_through(pty);
-    ASSERT_TRUE(com_open(via, 3, 9600)) << com_last_error(via);
-    ASSERT_TRUE(via.opened.via_link);
-    EXPECT_EQ(path_file_part(line_note_path(via)), "COM3.note");
+    const auto relink = [&](PtyPair& to) {
+        ASSERT_TRUE(await_stamp_after(link));
+        ASSERT_EQ(::unlink(link.c_str()), 0);
+        ASSERT_EQ(::symlink(to.slave_path().c_str(), link.c_str()), 0);
+    };
     const Bytes s = stream_of_record();
+    PortConfig via = port_through(pty);
+    ASSERT_TRUE(com_open(via, 3, 2400)) << com_last_error(via);
+    ASSERT_TRUE(via.opened.via_link);
+    EXPECT_EQ(line_note_path(via), line_note_path(pc));
     {
         LineNoteKeeper keeper(&via, s);
+        keeper.left(20, 20, 60000);  // the module left inside the record, the line full
     }
-    LineNote n;
-    ASSERT_EQ(line_note_read(via, {}, n), LineNoteRead::TAKEN);
-    EXPECT_EQ(n.device, via.opened.rdev);
+    LineNote first;
+    ASSERT_EQ(line_note_read(via, {}, first), LineNoteRead::TAKEN);
+    ASSERT_FALSE(first.fill.empty());
+    EXPECT_EQ(first.device, via.opened.rdev);
     com_close(via);
 
+    // The link leads to another line: no note of its own yet; a send there notes that line.
     PtyPair other;
-    ASSERT_TRUE(await_stamp_after(link));
-    ASSERT_EQ(::unlink(link.c_str()), 0);
-    ASSERT_EQ(::symlink(other.slave_path().c_str(), link.c_str()), 0);
+    relink(other);
     PortConfig next = port_through(other);
     ASSERT_TRUE(com_open(next, 3, 9600)) << com_last_error(next);
-    EXPECT_EQ(line_note_path(next), line_note_path(via));
+    EXPECT_NE(line_note_path(next), line_note_path(via));
+    LineNote n;
     EXPECT_EQ(line_note_read(next, {}, n), LineNoteRead::NONE);
+    {
+        LineNoteKeeper keeper(&next, s);
+        keeper.ended({}, 0);
+    }
+    ASSERT_EQ(line_note_read(next, {}, n), LineNoteRead::TAKEN);
+    EXPECT_TRUE(n.fill.empty());
     com_close(next);
+
+    // Back to the first line: its note is as that line's send left it.
+    relink(pty);
+    PortConfig back = port_through(pty);
+    ASSERT_TRUE(com_open_held(back, 3, 9600)) << com_last_error(back);
+    EXPECT_EQ(com_get_baud(back), 2400);
+    EXPECT_EQ(back.held_baud, 9600);
+    ASSERT_EQ(line_note_read(back, {}, n), LineNoteRead::TAKEN);
+    EXPECT_EQ(n, first);
+    com_close(back);
+
+    ASSERT_EQ(::unlink(link.c_str()), 0);
+    ASSERT_EQ(::symlink((dir / "gone").c_str(), link.c_str()), 0);
+    PortConfig nowhere = port_through(pty);
+    EXPECT_FALSE(com_open_held(nowhere, 3, 9600));
+    EXPECT_EQ(nowhere.last, LinkError::MISSING) << com_last_error(nowhere);
 }
 
 // A pseudo-terminal that went never comes back: a note that names another device, or the same

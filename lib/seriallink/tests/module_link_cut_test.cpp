@@ -5,7 +5,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -18,6 +21,8 @@
 #include "platform/clock.h"
 #include "seriallink/com_link.h"
 #include "seriallink/proto_link.h"
+#include "platform/file_io.h"
+#include "support/own_mounts.h"
 #include "support/pty_memory_module.h"
 #include "support/pty_module.h"
 
@@ -28,6 +33,11 @@ const Bytes IDENT = fake_ident_long(240, 128, 'H', 1, 'B');
 void add(Bytes& b, const std::string& s)
 {
     b.insert(b.end(), s.begin(), s.end());
+}
+
+Bytes text_bytes(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
 }
 
 // An upload file as the Zolt compiler writes it, for an image of 296 bytes: the header, a
@@ -245,6 +255,52 @@ TEST(PacedLine, ALongFrameAtALowRateGoesOnce)
     EXPECT_EQ(module.memory_range(0, u.image.size()), u.image);
 }
 
+// A sender that keeps the stream's tail back: the chunk that would carry the tail's first byte
+// is cut short (none goes when the tail starts a chunk), the chunks before go as they would,
+// and the send is whole up to there, the line's note saying where the module is. The tail
+// goes later.
+TEST(PacedLine, AKeptTailCutsShortOnlyTheChunkThatWouldCarryIt)
+{
+    const Upload u;
+    const std::pair<const char*, size_t> places[] = {{"inside a chunk", u.closing},
+                                                     {"at a chunk's start, inside a record", 128}};
+    for (const auto& [where, at] : places) {
+        SCOPED_TRACE(where);
+        CutLine line;
+        FakeEeprom module(line.pty, CutLine::module_config(true));
+        line.open(true);
+        ModuleLink ml{.pc = &line.pc};
+        PacedSendOptions opt;
+        opt.chunk = 64;
+        opt.keep_from = at;
+        int asked = 0;
+        opt.keep_tail = [&] {
+            ++asked;
+            return true;
+        };
+        const SendOutcome out = module_link_send_outcome(ml, u.stream, opt);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(out.end, SendEnd::DONE);
+        EXPECT_EQ(out.handed, at);
+        EXPECT_EQ(out.confirmed, at);
+        LineNote note;
+        ASSERT_TRUE(line_note_load(line.pc, note));
+        EXPECT_EQ(note.fill, upload_fill_for(u.stream, at, at));
+
+        opt.keep_tail = {};
+        EXPECT_EQ(module_link_send_outcome(ml, u.stream, opt, at).end, SendEnd::DONE);
+        EXPECT_TRUE(eventually([&] { return module.closed(); }));
+        module.stop();
+        std::vector<size_t> frames(at / 64, 64);
+        if (at % 64)
+            frames.push_back(at % 64);
+        for (size_t from = at; from < u.stream.size(); from += 64)
+            frames.push_back(std::min<size_t>(64, u.stream.size() - from));
+        EXPECT_EQ(module.frame_sizes(), frames);
+        EXPECT_EQ(module.memory_range(0, u.image.size()), u.image);
+    }
+}
+
 // A stop while the module is still to acknowledge a frame: the completion awaits that
 // acknowledge first (the module takes the frame late), counts the frame as taken, and no
 // acknowledge is left behind to be taken for a fill frame's or read by what comes next.
@@ -353,6 +409,44 @@ LineNote cut_note(const CutLine& line, size_t at, bool small)
     n.device = line.pc.opened.rdev;
     n.made_ns = line.pc.opened.made_ns;
     return n;
+}
+
+// A raw fill that an abort ends in its middle: what went of it stays on the line, and the note
+// names exactly the rest, with which the next program brings the module to the record's end.
+TEST_F(CutUpload, AFillAbortedInItsMiddleLeavesItsRestInTheNote)
+{
+    FakeEeprom module(pty, module_config(false));
+    open(false);
+    ModuleLink ml{.pc = &pc};
+    const size_t at = u.first + 13 + 77;
+    ASSERT_TRUE(line_note_store(pc, cut_note(*this, at, false)));
+    ASSERT_EQ(com_write(pc, u.stream.data(), at), long(at));
+    ASSERT_TRUE(eventually([&] { return module.heard() >= long(at); }));
+    const SendOutcome cut{
+        .end = SendEnd::STOPPED, .why = LinkError::CANCELLED, .handed = at, .confirmed = at};
+    const uint64_t before = pc.written;
+    const RecordEnd r = module_link_complete_record(ml, u.stream, cut, {},
+                                                    [&] { return pc.written - before >= 30; });
+    ASSERT_EQ(r.fill, (UploadFill{256 - 77, 0}));
+    EXPECT_FALSE(r.sent);
+    const size_t went = size_t(pc.written - before);
+    ASSERT_GE(went, 30u);
+    ASSERT_LT(went, r.fill.bytes);
+    LineNote note;
+    ASSERT_TRUE(line_note_load(pc, note));
+    EXPECT_EQ(note.fill, (UploadFill{r.fill.bytes - went, 0}));
+
+    {
+        FakeClock quick;
+        com_close(pc);
+    }
+    ASSERT_TRUE(eventually([&] { return module.heard() >= long(at + went); }));
+    open(false);
+    EXPECT_TRUE(module_link_complete_noted(ml).filled);
+    EXPECT_TRUE(answers(ml));
+    program(ml, module);
+    module.stop();
+    EXPECT_THAT(module.failures(), ::testing::IsEmpty());
 }
 
 // The module is left in the first record's data at 9600, and the port is then set as another
@@ -514,6 +608,99 @@ TEST(CompleteNoted, ABusyLineIsWaitedForAtItsRateAndNothingElseGoes)
     EXPECT_EQ(kept.busy_until_ms, note.busy_until_ms);
     EXPECT_EQ(pc.written, 0u);
     module.stop();
+}
+
+// The line's far end closes (an adapter pulled out) while the line is given its time, half a
+// minute of it: however the program waits (asking its stop, sleeping on a cancel descriptor, also
+// one that stays readable for a reason that stops nothing, serving a pause of its own), the wait
+// ends once the port has ended, and the note stays for the next program.
+TEST(CompleteNoted, AWaitForTheLineEndsWhenThePortEnds)
+{
+    enum class Waits { ASKING, DESCRIPTOR, READABLE_DESCRIPTOR, PAUSE };
+    const std::pair<const char*, Waits> cases[] = {
+        {"asking its stop", Waits::ASKING},
+        {"on a cancel descriptor", Waits::DESCRIPTOR},
+        {"on a cancel descriptor that stays readable", Waits::READABLE_DESCRIPTOR},
+        {"serving its own pause", Waits::PAUSE},
+    };
+    for (const auto& [what, waits] : cases) {
+        SCOPED_TRACE(what);
+        CutLine line;
+        PortConfig& pc = line.pc;
+        line.open(false);
+        LineNote note = cut_note(line, line.u.first + 20, false);
+        note.busy_until_ms = line_note_now_ms() + 30000;
+        ASSERT_TRUE(line_note_store(pc, note));
+        const int wake = eventfd(waits == Waits::READABLE_DESCRIPTOR ? 1 : 0, EFD_CLOEXEC);
+        ASSERT_GE(wake, 0);
+        if (waits == Waits::DESCRIPTOR || waits == Waits::READABLE_DESCRIPTOR)
+            pc.cancel_fd = wake;
+        std::atomic<bool> stop{false};
+        ModuleLink ml{.pc = &pc, .stop = &stop};
+        if (waits == Waits::PAUSE)
+            ml.pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+        // The far end goes a moment into the wait (whenever it goes, the wait must end).
+        std::thread pulled;
+        ml.notice = [&](const std::string&) {
+            pulled = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                line.pty.close_master();
+            });
+        };
+        const NotedLine done = module_link_complete_noted(ml);
+        const int64_t ended = line_note_now_ms();
+        ASSERT_TRUE(pulled.joinable()) << "the wait was not said";
+        pulled.join();
+        ::close(wake);
+        EXPECT_LT(ended, note.busy_until_ms) << "the wait outlasted the port";
+        EXPECT_TRUE(done.busy);
+        EXPECT_TRUE(done.lost);
+        EXPECT_FALSE(done.stopped);
+        EXPECT_FALSE(done.filled);
+        EXPECT_FALSE(com_is_open(pc));
+        LineNote kept;
+        ASSERT_EQ(line_note_read(pc, {}, kept), LineNoteRead::TAKEN);
+        EXPECT_EQ(kept.fill, note.fill);
+        EXPECT_EQ(kept.busy_until_ms, note.busy_until_ms);
+    }
+}
+
+// A note of the small protocol on a line whose module speaks none (a raw module, nothing that
+// acknowledges): the fill is said as it begins, with what it waits for, and given up after its
+// own time rather than after every attempt of the programmer's room request (a hundred of
+// half a second); the module takes none of it, so nothing is left to complete.
+TEST(CompleteNoted, AFillTheModuleDoesNotTakeIsSaidAndGivenUpInItsTime)
+{
+    CutLine line;
+    PortConfig& pc = line.pc;
+    line.open(false);
+    pc.retries = 100;
+    pc.timing.ack_wait = 50;
+    LineNote note = cut_note(line, 0, true);
+    note.fill = {.bytes = 100};
+    ASSERT_TRUE(line_note_store(pc, note));
+    std::vector<std::string> said;
+    ModuleLink ml{.pc = &pc};
+    ml.notice = [&](const std::string& text) { said.push_back(text); };
+    PacedSendOptions programmer;
+    programmer.chunk = 64;
+    programmer.room = PacedRoom::ASK;
+    programmer.room_asks = 100;
+    const auto start = std::chrono::steady_clock::now();
+    const NotedLine done = module_link_complete_noted(ml, programmer);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_FALSE(done.filled);
+    EXPECT_FALSE(done.stopped);
+    EXPECT_EQ(done.fill_bytes, 100u);
+    // Twice the fill's line time and 3 s; the room request alone takes 50 s.
+    EXPECT_LT(took, std::chrono::seconds(30));
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_THAT(said[0], ::testing::HasSubstr("100 bytes in the small protocol at 9600 baud"));
+    EXPECT_THAT(said[1], ::testing::HasSubstr("given up"));
+    EXPECT_EQ(pc.protocol, PROTOCOL_RAW);
+    LineNote after;
+    ASSERT_TRUE(line_note_load(pc, after));
+    EXPECT_TRUE(after.fill.empty());
 }
 
 // A note outside what the reader's modules do (a forged or damaged one) is named in one line,
@@ -684,6 +871,158 @@ TEST(CompleteNoted, ANoteOfAnEarlierBootIsCompletedOnce)
     EXPECT_FALSE(done.filled);
     EXPECT_EQ(pc.written, written);
     module.stop();
+}
+
+// ---- A note that cannot be written in its place
+
+// A raw line at 9600 whose notes lie on a filesystem of the test's own (see own_mounts.h), with
+// the note of a send cut in a record: a fill of 100 bytes. Each run is a program that opens the
+// port and completes what the note names.
+struct NotedFolder {
+    PtyPair pty;
+    const PtyTempDir& dir;
+    PortConfig pc = link_on_pty(LinkSetup{}, pty, dir);
+    std::string lines = dir / "lines";
+    std::vector<std::string> said;
+
+    explicit NotedFolder(const PtyTempDir& d) : dir(d) { pc.handshake = 0; }
+    ~NotedFolder()
+    {
+        FakeClock quick;
+        com_close(pc);
+    }
+    ::testing::AssertionResult noted()
+    {
+        if (!mount_small_fs(lines, 16) || !com_open(pc, 3, 9600))
+            return ::testing::AssertionFailure() << "no line: " << com_last_error(pc);
+        LineNote n;
+        n.rate = 9600;
+        n.fill = {.bytes = 100};
+        n.most = {.bytes = 256};
+        n.boot = line_note_boot();
+        n.device = pc.opened.rdev;
+        n.made_ns = pc.opened.made_ns;
+        std::string why;
+        if (!line_note_store(pc, n, &why))
+            return ::testing::AssertionFailure() << why;
+        return ::testing::AssertionSuccess();
+    }
+    ModuleLink link()
+    {
+        ModuleLink ml{.pc = &pc};
+        ml.notice = [this](const std::string& text) { said.push_back(text); };
+        return ml;
+    }
+    // The next program on the line: the port opened anew.
+    bool reopen() { return com_close(pc) && com_open(pc, 3, 9600); }
+    // What the line carried, once nothing more comes.
+    Bytes heard()
+    {
+        Bytes got;
+        uint8_t buf[512];
+        const auto read_some = [&] {
+            const long n = ::read(pty.master_fd(), buf, sizeof buf);
+            if (n > 0)
+                got.insert(got.end(), buf, buf + n);
+            return n > 0;
+        };
+        while (!holds_throughout([&] { return !read_some(); }, std::chrono::milliseconds(200))) {
+        }
+        return got;
+    }
+    size_t unwritten() const
+    {
+        return size_t(std::count_if(said.begin(), said.end(), [](const std::string& t) {
+            return t.find("cannot be written") != std::string::npos;
+        }));
+    }
+};
+
+// The note of a cut send, in a folder where no new file can take its place: on a full disk its
+// file is overwritten where it stands, and where nothing can be written there (read-only) a
+// record in the user's state folder stands for it. Either way its fill goes once: the programs
+// after on the line send none of it, and nothing needs saying.
+TEST(NoteInItsPlace, AFillGoesOnceWhereTheNoteCannotBeReplaced)
+{
+    for (const bool read_only : {false, true}) {
+        SCOPED_TRACE(read_only ? "a read-only folder" : "a full disk");
+        PtyTempDir dir;
+        const std::optional<bool> passed = in_own_mounts([&] {
+            NotedFolder line(dir);
+            ASSERT_TRUE(line.noted());
+            ASSERT_TRUE(read_only ? make_read_only(line.lines) : fill_fs(line.lines));
+            for (int run = 0; run < 3; ++run) {
+                SCOPED_TRACE("run " + std::to_string(run));
+                ModuleLink ml = line.link();
+                const NotedLine done = module_link_complete_noted(ml);
+                EXPECT_TRUE(done.noted);
+                EXPECT_EQ(done.filled, run == 0);
+                EXPECT_EQ(line.heard(), run == 0 ? Bytes(100, 0xFF) : Bytes());
+                ASSERT_TRUE(line.reopen());
+            }
+            EXPECT_THAT(line.said, ::testing::IsEmpty());
+        });
+        if (!passed)
+            GTEST_SKIP() << "this system makes no user and mount namespaces";
+        EXPECT_TRUE(*passed);
+    }
+}
+
+// A damaged note in a folder that cannot be written is named once: it cannot be removed, and a
+// record in the state folder passes it over from then on.
+TEST(NoteInItsPlace, ANoteThatCannotBeRemovedIsNamedOnce)
+{
+    PtyTempDir dir;
+    const std::optional<bool> passed = in_own_mounts([&] {
+        NotedFolder line(dir);
+        ASSERT_TRUE(line.noted());
+        const std::string path = line_note_path(line.pc);
+        ASSERT_TRUE(file_write_replace(path, text_bytes("dmsuite line note 1\nrate x\n")));
+        ASSERT_TRUE(make_read_only(line.lines));
+        for (int run = 0; run < 3; ++run) {
+            ModuleLink ml = line.link();
+            EXPECT_FALSE(module_link_complete_noted(ml).noted);
+            ASSERT_TRUE(line.reopen());
+        }
+        ASSERT_EQ(line.said.size(), 1u);
+        EXPECT_THAT(line.said[0], ::testing::HasSubstr("ignored: it is damaged"));
+        EXPECT_TRUE(std::filesystem::exists(path));
+        EXPECT_TRUE(line.heard().empty());
+    });
+    if (!passed)
+        GTEST_SKIP() << "this system makes no user and mount namespaces";
+    EXPECT_TRUE(*passed);
+}
+
+// Where the note can be written nowhere (a read-only folder, a state folder that cannot be made),
+// a run says so once, however often it tries: completing the note, noting its upload, completing
+// the upload's cut. Each opening of the port is a run of its own.
+TEST(NoteInItsPlace, ANoteThatCannotBeWrittenIsSaidOnceARun)
+{
+    PtyTempDir dir;
+    const std::optional<bool> passed = in_own_mounts([&] {
+        NotedFolder line(dir);
+        ASSERT_TRUE(file_write_replace(dir / "blocked", text_bytes("a file where a folder goes")));
+        line.pc.ports.notes_state_dir = dir / "blocked/state";
+        ASSERT_TRUE(line.noted());
+        ASSERT_TRUE(make_read_only(line.lines));
+        const Upload u;
+        for (int run = 1; run <= 2; ++run) {
+            ModuleLink ml = line.link();
+            module_link_complete_noted(ml);
+            const SendOutcome sent =
+                module_link_send_outcome(ml, std::span(u.stream).first(u.first + 20), {});
+            ASSERT_TRUE(sent.done());
+            const SendOutcome cut{
+                .end = SendEnd::STOPPED, .why = LinkError::CANCELLED, .handed = u.first + 20};
+            module_link_complete_record(ml, u.stream, cut);
+            EXPECT_EQ(line.unwritten(), size_t(run)) << ::testing::PrintToString(line.said);
+            ASSERT_TRUE(line.reopen());
+        }
+    });
+    if (!passed)
+        GTEST_SKIP() << "this system makes no user and mount namespaces";
+    EXPECT_TRUE(*passed);
 }
 
 // A raw send whose caller dropped the line's output at its stop: what the driver counted as

@@ -70,6 +70,44 @@ TEST_F(Proto, ATimedOutAcknowledgeMakesTheHostSendAgain)
     EXPECT_THAT(module.finish(), IsEmpty());
 }
 
+// A data frame sent again after a copy the module may have taken (no answer, or another byte
+// than an acknowledge) counts as resent: the module may take its data twice. A refused copy, a
+// request sent again and a frame acknowledged at once do not count.
+TEST_F(Proto, ADataFrameSentAgainAfterACopyTheModuleMayHaveTakenCounts)
+{
+    struct Case {
+        const char* what;
+        int protocol;
+        uint8_t type;
+        std::vector<Bytes> answers;  // to each attempt (empty: none)
+        uint64_t resent;
+    };
+    const Case cases[] = {
+        {"acknowledged at once", PROTOCOL_SMALL, SP_DC1, {{SP_ACK}}, 0},
+        {"no acknowledge", PROTOCOL_SMALL, SP_DC1, {{}, {SP_ACK}}, 1},
+        {"another byte", PROTOCOL_SMALL, SP_DC1, {{'x'}, {SP_ACK}}, 1},
+        {"refused", PROTOCOL_SMALL, SP_DC1, {{SP_NAK}, {SP_ACK}}, 0},
+        {"a request", PROTOCOL_SMALL, SP_DC2, {{}, {SP_ACK}}, 0},
+        {"short frame", PROTOCOL_SHORT, SP_DC3, {{}, {SP_ACK}}, 1},
+    };
+    const Bytes data = text_bytes("ab");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pc.protocol = c.protocol;
+        const Bytes frame = c.protocol == PROTOCOL_SMALL ? plain_small_frame(c.type, data)
+                                                         : plain_short_frame(c.type, data);
+        ModuleScript script;
+        for (const Bytes& answer : c.answers)
+            script.expect(frame).reply(answer);
+        FakeModule module(pty, script);
+        const uint64_t before = pc.resent;
+        EXPECT_TRUE(c.protocol == PROTOCOL_SMALL ? proto_small_send(pc, c.type, data)
+                                                 : proto_short_send(pc, c.type, data));
+        EXPECT_EQ(pc.resent - before, c.resent);
+        EXPECT_THAT(module.finish(), IsEmpty());
+    }
+}
+
 TEST_F(Proto, ShortFramesAreRetriedToo)
 {
     pc.protocol = PROTOCOL_SHORT;

@@ -773,6 +773,89 @@ TEST(PixtermSerial, AStoppedUploadLeavesTheModuleReadyForTheNextProgramming)
     }
 }
 
+// How an upload's send is ended: a signal, the program's terminal closing (it hangs up),
+// SIGKILL, or ALT+F4.
+struct OutsideEnd {
+    const char* name;
+    int sig;  // 0: the terminal closes; -1: ALT+F4 is typed
+    bool small = false;
+    bool esc_first = false;  // Esc stopped the send before, and the fill has gone
+};
+
+void PrintTo(const OutsideEnd& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PixtermUploadEndSerial : public ::testing::TestWithParam<OutsideEnd> {};
+
+// A module that stops reading in the middle of an upload file (the line full, the send held
+// back) when the send is ended so (or once Esc has stopped it): the program ends, and what it
+// leaves (a fill that went, or the line's note) lets the next programming program the module at
+// once. The module reads on only after the program has ended, so that a fill the program dropped as
+// it closed the port never reaches it; in the small protocol it reads on once the stop was said, so
+// that the fill's frames are acknowledged.
+TEST_P(PixtermUploadEndSerial, LeavesTheModuleReadyForTheNextProgramming)
+{
+    const OutsideEnd& c = GetParam();
+    const Bytes ident = fake_ident_long(240, 128, 'H', 1, 'B');
+    const Bytes image = fake_misleading_image(120 * 256);  // more than the line holds
+    const Bytes upload = fake_upload(image);
+    const std::string size = std::to_string(upload.size());
+    PixtermRun r(c.small ? std::vector<std::string>{"-c3", "-b115200", "-p64"}
+                         : std::vector<std::string>{"-c3", "-b115200"});
+    std::ofstream(r.dir / "up.EEP", std::ios::binary)
+        .write(reinterpret_cast<const char*>(upload.data()), std::streamsize(upload.size()));
+    FakeEepromConfig cfg;
+    cfg.small = c.small;
+    cfg.ident = ident;
+    cfg.pace_baud = 115200;
+    cfg.hold_after = 2000;
+    FakeEeprom module(r.line, cfg);
+    ASSERT_TRUE(r.shows(HELP_LINE) && r.press(CTRL_F9, "Choose File to send: ") &&
+                r.press("up.EEP\r", "send up.EEP with " + size + " bytes:"))
+        << r.con->seen;
+    ASSERT_TRUE(eventually([&] { return module.holding(); }));
+    if (c.esc_first) {
+        ASSERT_TRUE(r.press(ESC, " of " + size + " bytes")) << r.con->seen;
+        ASSERT_TRUE(back_in_loop(r, r.con->seen.size())) << r.con->seen;
+    }
+    if (c.sig > 0) {
+        kill(r.con->pid, c.sig);
+    } else if (c.sig < 0) {
+        r.con->type(ALT_F4);
+    } else {
+        close(r.con->fd);
+        r.con->fd = -1;
+    }
+    if (c.small) {
+        ASSERT_TRUE(r.shows("\nsend stopped")) << r.con->seen;
+        module.release();
+    }
+    const int status = r.con->wait_status(ENDS_WITHIN);
+    ASSERT_NE(status, -1) << r.con->seen;
+    if (c.sig == SIGKILL) {
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    } else {
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << r.con->seen;
+    }
+    module.release();
+    EXPECT_TRUE(fake_next_programming(r.line, r.dir, module, ident, upload, image, c.small));
+    module.stop();
+    EXPECT_THAT(module.failures(), ::testing::IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, PixtermUploadEndSerial,
+                         ::testing::Values(OutsideEnd{"SIGTERM", SIGTERM},
+                                           OutsideEnd{"SIGHUP", SIGHUP},
+                                           OutsideEnd{"SIGINT", SIGINT},
+                                           OutsideEnd{"TerminalClosed", 0},
+                                           OutsideEnd{"SIGKILL", SIGKILL}, OutsideEnd{"AltF4", -1},
+                                           OutsideEnd{"EscThenSIGHUP", SIGHUP, false, true},
+                                           OutsideEnd{"SmallProtocolSIGTERM", SIGTERM, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A module of the newest series that writes files to its card: after "#FWD", a length and ','
 // that many bytes are the file's, whatever they are. It holds the acknowledge of the third
 // packet of a file's data until released, and notes the files and what came besides them.

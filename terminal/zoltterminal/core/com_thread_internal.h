@@ -37,11 +37,12 @@ public:
     void Resume();  // the port has opened, or is to be closed
     void Wake();    // ends an idle wait and wakes the waits of an exchange
     int WakeFd() const { return wake_fd_; }
+    void TakeWake();  // empties the wake-up descriptor
+    bool OnReader() const { return std::this_thread::get_id() == thread_.get_id(); }
 
 private:
     void Run();
     bool TakeJob(ComJob& job);
-    void TakeWake();  // empties the wake-up descriptor
     void IdleWait(int got);
 
     Port& port_;

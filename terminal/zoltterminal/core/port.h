@@ -240,6 +240,7 @@ private:
 
     // True once what the user ended should end the wait of the exchange (pc_.cancel).
     bool ExchangeStopped() const;
+    bool StopAsked() const;  // what the user ended asks the exchange to end (its grace aside)
     bool SendStopped(uint64_t first_ticket) const { return cancel_ticket_.load() >= first_ticket; }
     void MarkStop();  // the user has just ended something: its grace starts
     bool CloseAsked() const { return close_ask_.load() != CLOSE_NONE; }

@@ -9,15 +9,27 @@ void Port::MarkStop()
     stop_at_ms_ = clock_now_ms();
 }
 
-bool Port::ExchangeStopped() const
+bool Port::StopAsked() const
 {
     // Lending ends the wait for what the line still carries (the note stays for the program
     // the port is lent to) and nothing else.
-    const bool asked = close_ask_.load() == CLOSE_NOW ||
-                       (line_noted_.load() && close_ask_.load() == CLOSE_LEND) ||
-                       (job_first_ != 0 && SendStopped(job_first_)) ||
-                       (pc_.fetch == FetchStage::ASKING && rates_waiting_.load() > 0) ||
-                       (scanning_ && cancel_scan_.load());
+    return close_ask_.load() == CLOSE_NOW ||
+           (line_noted_.load() && close_ask_.load() == CLOSE_LEND) ||
+           (job_first_ != 0 && SendStopped(job_first_)) ||
+           (pc_.fetch == FetchStage::ASKING && rates_waiting_.load() > 0) ||
+           (scanning_ && cancel_scan_.load());
+}
+
+bool Port::ExchangeStopped() const
+{
+    bool asked = StopAsked();
+    // What woke the exchange's waits and stops nothing (a job posted, the protocol switched) is
+    // taken from the wake-up descriptor, so that they sleep on; the reader looks at it before its
+    // next idle wait all the same. Whatever asks for a stop after that look wakes them again.
+    if (!asked && thread_ && thread_->OnReader()) {
+        thread_->TakeWake();
+        asked = StopAsked();
+    }
     if (!asked)
         return false;
     // An acknowledge or an answer on its way still comes in meanwhile.

@@ -1,20 +1,25 @@
 // Sending a file from the File page, with its progress dialog, Stop and dropped files.
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "glyph_pane.h"
+#include "platform/qt/signal_end.h"
 #include "proglink/link_core.h"
 #include "seriallink/proto_frame.h"
 #include "progress_dialog.h"
+#include "support/pty_memory_module.h"
 #include "support/pty_small_module.h"
 #include "support/qt_app.h"
 #include "support/term_fixture.h"
@@ -199,6 +204,90 @@ TEST_F(FileSend, StopAgainstASilentModuleClosesTheDialogAtOnce)
         EXPECT_THAT(module.data(), ::testing::IsEmpty());
         EXPECT_TRUE(pump_events_until([&] { return w.logs().data_pending.empty(); }));
         EXPECT_TRUE(w.logs().data_tx.empty());
+    }
+}
+
+// Tells what a widget is doing as its close comes.
+class CloseWatch : public QObject {
+public:
+    std::function<void()> on_close;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Close && on_close)
+            on_close();
+        return false;
+    }
+};
+
+// SIGTERM or SIGINT in the middle of an upload file's send, raw or in the small protocol (the
+// module stops reading after the first records): the program ends as its close box ends it, in
+// the program's own loop while the send's dialog shows (not once the send has given up), and
+// what it leaves (the line's note) lets the next programming program the module at once.
+TEST_F(FileSend, AnEndingSignalDuringAnUploadLeavesTheModuleReady)
+{
+    const Bytes ident = fake_ident_long(240, 128, 'H', 1, 'B');
+    const Bytes image = fake_misleading_image(120 * 256);  // more than the line holds
+    const Bytes upload = fake_upload(image);
+    const struct {
+        const char* name;
+        int sig;
+        bool small;
+    } CASES[] = {{"SIGTERM, raw", SIGTERM, false}, {"SIGINT, small protocol", SIGINT, true}};
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.name);
+        PtyPair line;
+        PtyTempDir here;
+        FakeEepromConfig cfg;
+        cfg.small = c.small;
+        cfg.ident = ident;
+        cfg.pace_baud = 115200;
+        cfg.hold_after = 2000;
+        FakeEeprom module(line, cfg);
+        std::ofstream(here / "Zoltterminal.INI")
+            << "[Settings]\r\nSmallProt=" << (c.small ? 1 : 0) << "\r\n";
+        std::ofstream(here / "up.EEP", std::ios::binary)
+            .write(reinterpret_cast<const char*>(upload.data()), long(upload.size()));
+        Tf_main::Options o = options({"-c5", "-b115200"});
+        o.settings_path = here / "Zoltterminal.INI";
+        o.port = port_options_on_pty(line, here, true, 5);
+        {
+            QtSignalEnd ending;
+            CloseWatch closing;
+            Tf_main w(std::move(o));
+            Tf_main* made = &w;
+            tf_end_on_signals(ending, &w, made);
+            bool sending_at_close = false;
+            closing.on_close = [&] { sending_at_close = w.progressDialog()->isVisible(); };
+            w.installEventFilter(&closing);
+            w.show();
+            ASSERT_TRUE(w.connected());
+            w.setFileName(QString::fromStdString(here / "up.EEP"));
+            bool raised = false;
+            QTimer watch;
+            watch.setInterval(5);
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                if (!raised && module.holding()) {
+                    raised = true;
+                    std::raise(c.sig);
+                }
+            });
+            watch.start();
+            // Only a bound on a hang, should the program never end.
+            QTimer::singleShot(int(EVENTUALLY_DEADLINE.count()), &w, [] { QApplication::exit(1); });
+            QTimer::singleShot(0, &w, [&w] { w.btn_filesendClick(); });
+            EXPECT_EQ(QApplication::exec(), 0);
+            watch.stop();
+            EXPECT_TRUE(raised);
+            EXPECT_TRUE(sending_at_close) << "the end waited for the send";
+            EXPECT_FALSE(w.isVisible());
+            w.removeEventFilter(&closing);
+        }  // the window's end waits for the port's reader
+        module.release();
+        EXPECT_TRUE(fake_next_programming(line, here, module, ident, upload, image, c.small));
+        module.stop();
+        EXPECT_THAT(module.failures(), ::testing::IsEmpty());
     }
 }
 

@@ -1,6 +1,8 @@
 // Port hand-over and the Hardcopy start with real peer processes on the program link.
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -355,6 +357,8 @@ TEST_F(HandOverSerial, AClaimDuringAnUnansweredPacketDoesNotFreezeTheWindow)
     EXPECT_TRUE(w.logs().data_tx.empty());  // never acknowledged: not sent
 }
 
+// The viewer gets port and rate once its preview is up, however long it takes to come up: here
+// it comes up only after some seconds (as on a loaded machine).
 TEST_F(HandOverProcesses, HardcopyStartsBesideTheProgramAndGetsPortAndRate)
 {
     Tf_main w(options({"-c5", "-b115200"}));
@@ -365,8 +369,19 @@ TEST_F(HandOverProcesses, HardcopyStartsBesideTheProgramAndGetsPortAndRate)
 
     std::filesystem::create_directory(dir / "bin");
     std::filesystem::create_symlink(tests_dir() + "/claim_peer", dir / "bin/Hardcopy");
+    const std::string gate = dir / "gate";
+    ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
+    setenv("DMS_TEST_PEER_GATE", gate.c_str(), 1);
     answer("0");
     w.btn_hardcopyClick();
+    unsetenv("DMS_TEST_PEER_GATE");
+    pump_events_until([] { return false; }, 5000);  // the viewer is slow to come up
+    EXPECT_EQ(read_file(dir / "answer.start"), "");
+    // It comes up: the gate opened (once the viewer waits at it) and closed.
+    ASSERT_TRUE(eventually([&] {
+        const int fd = ::open(gate.c_str(), O_WRONLY | O_NONBLOCK);
+        return fd >= 0 && ::close(fd) == 0;
+    }));
     ASSERT_TRUE(pump_events_until([&] { return read_file(dir / "answer.start") == "5 115200\n"; }));
     // The viewer is a peer like the editor: stop it so it leaves no process behind.
     for (const LinkEndpoint& e : link_list(*link))

@@ -107,6 +107,26 @@ Bytes file_frames(const std::string& record)
     return got;
 }
 
+// The viewer's requests in socat's record: data frames that carry ESC (the files' text does not).
+size_t viewer_requests(const std::string& record)
+{
+    size_t n = 0;
+    for (size_t i = 0; i + 2 < record.size(); ++i) {
+        const size_t len = uint8_t(record[i + 1]);
+        if (uint8_t(record[i]) != SP_DC1 || i + 3 + len > record.size())
+            continue;
+        unsigned sum = 0;
+        for (size_t k = 0; k < len + 2; ++k)
+            sum += uint8_t(record[i + k]);
+        if (uint8_t(sum) == uint8_t(record[i + 2 + len]) &&
+            record.substr(i + 2, len).find('\x1B') != std::string::npos) {
+            ++n;
+            i += len + 2;
+        }
+    }
+    return n;
+}
+
 TEST(RealViewerSerial, AFileSendTheViewerReadsTheScreenDuringReachesTheSimulatorOnce)
 {
     test_app();
@@ -187,8 +207,14 @@ TEST(RealViewerSerial, AFileSendTheViewerReadsTheScreenDuringReachesTheSimulator
         return (preview = app_find_window(*link, LinkMatch::CONTAINS, "Preview (QV Hardcopy)"));
     }));
 
-    // Three files in a row, the viewer asked to read the screen once part of each has gone
-    // (again while it still reads an earlier request or could not open the port yet).
+    // Three files in a row, the viewer asked once to read the screen once part of each has
+    // gone. During the first the simulator stalls for a while just as the viewer is asked (as a
+    // loaded machine makes it): the packet in flight waits for it, so the terminal lets go of
+    // the port only later, and the viewer waits for that.
+    QTimer resume;
+    resume.setSingleShot(true);
+    QObject::connect(&resume, &QTimer::timeout, [&] { ::kill(simulator.pid, SIGCONT); });
+    AtEnd resumed{[&] { ::kill(simulator.pid, SIGCONT); }};
     for (int run = 1; run <= 3; ++run) {
         SCOPED_TRACE("file " + std::to_string(run));
         std::string text;
@@ -203,9 +229,16 @@ TEST(RealViewerSerial, AFileSendTheViewerReadsTheScreenDuringReachesTheSimulator
         titles.clear();
         QTimer ask;
         ask.setInterval(500);
+        bool asked = false;
         QObject::connect(&ask, &QTimer::timeout, [&] {
-            if (titles.empty() && w.progressDialog()->bar()->value() >= 16 * 1024)
-                link_post(*link, preview, HC_MSG_START, COM_TERMINAL, 115200);
+            if (asked || w.progressDialog()->bar()->value() < 16 * 1024)
+                return;
+            asked = true;
+            link_post(*link, preview, HC_MSG_START, COM_TERMINAL, 115200);
+            if (run == 1) {
+                ::kill(simulator.pid, SIGSTOP);
+                resume.start(1500);
+            }
         });
         ask.start();
         w.btn_filesendClick();  // returns once the file has gone
@@ -218,6 +251,8 @@ TEST(RealViewerSerial, AFileSendTheViewerReadsTheScreenDuringReachesTheSimulator
         ASSERT_TRUE(eventually(
             [&] { return file_frames(file_text(record).substr(from)).size() >= text.size(); }));
         EXPECT_EQ(file_frames(file_text(record).substr(from)), Bytes(text.begin(), text.end()));
+        EXPECT_GT(viewer_requests(file_text(record).substr(from)), 0u)
+            << "the viewer did not read the screen during the send";
     }
     EXPECT_THAT(errors, ::testing::IsEmpty());
 }

@@ -4,6 +4,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <thread>
 #include <QPushButton>
 #include <QRadioButton>
@@ -158,6 +160,50 @@ TEST_F(TermWindow, ABusyLineIsToldAndNeverHoldsTheWindow)
     }
     EXPECT_LT(line_note_now_ms(), busy_until) << "the window waited for the line";
     EXPECT_TRUE(module.host_bytes().empty());
+}
+
+// The window's own box for the notice of a busy line is no modal one: the window's close goes
+// at once, takes the box with it and ends the wait without waiting for the line.
+TEST_F(TermWindow, TheNoticeOfABusyLineNeverHoldsTheClose)
+{
+    const int64_t busy_until = note_busy_line(pty, dir, 1200, 20000, 5);
+    ASSERT_GT(busy_until, 0);
+    Tf_main::Options o = options({"-c5", "-b115200", "-p0"});
+    o.error_box = nullptr;
+    Tf_main w(std::move(o));
+    w.show();
+    // A modal box holds the event loop in its own until it is closed: it is closed after a
+    // while here, and found to have been modal.
+    bool modal = false;
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [&] {
+        if (QWidget* m = QApplication::activeModalWidget()) {
+            modal = true;
+            m->close();
+        }
+    });
+    rescue.start(5000);
+    QPointer<QMessageBox> box;
+    ASSERT_TRUE(pump_events_until(
+        [&] {
+            box = w.findChild<QMessageBox*>();
+            return box && box->isVisible();
+        },
+        10000))
+        << "no box shown";
+    EXPECT_FALSE(modal);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_THAT(box->text().toStdString(),
+                ::testing::HasSubstr("still carries an earlier program's bytes"));
+    EXPECT_TRUE(w.close());
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(pump_events_until([&] { return !box || !box->isVisible(); }, 2000));
+    EXPECT_FALSE(w.connected());
+    // The port is another program's at once.
+    Port other(port_options_on_pty(pty, dir, false, 5));
+    EXPECT_TRUE(eventually([&] { return other.Open(5, 9600); }));
+    EXPECT_LT(line_note_now_ms(), busy_until) << "the close waited for the line";
 }
 
 // Started for a raw module ("-p0", as the hardcopy viewer does after reading one), the

@@ -16,9 +16,10 @@ void hc_port_settings(const PortList& ports, int port, PortConfig& pc)
     pc.block_size = e.kind == PORT_KIND_CDC ? 64 : 3;
 }
 
-HcOpenFailed hc_port_open_failed(bool was_retry)
+HcOpenFailed hc_port_open_failed(int tries, bool asked)
 {
-    return was_retry ? HcOpenFailed::GIVE_UP : HcOpenFailed::RETRY_LATER;
+    return tries < (asked ? HC_PORT_TRIES_ASKED : HC_PORT_TRIES_UNASKED) ? HcOpenFailed::RETRY_LATER
+                                                                         : HcOpenFailed::GIVE_UP;
 }
 
 bool hc_port_open_held(PortConfig& pc, int port, int baud)
@@ -34,10 +35,11 @@ HcPortOpened hc_port_open_readout(ModuleLink& ml, int port, int baud)
     // The line first carries what an earlier program left on it, at its rate: the try at
     // 230400 changes the line's rate too.
     if (hc_port_open_held(pc, port, baud)) {
-        module_link_complete_noted(ml);
-        if (module_link_stopped(ml)) {
+        const NotedLine noted = module_link_complete_noted(ml);
+        r.stopped = module_link_stopped(ml);
+        r.lost = noted.lost;
+        if (r.stopped || r.lost) {
             com_close(pc);
-            r.stopped = true;
             return r;
         }
     }

@@ -3,6 +3,7 @@
 // request, the destination controls and the terminals it starts.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QApplication>
 
@@ -274,6 +275,35 @@ TEST(HcDialog, ABusyLineIsToldAndEscEndsTheWait)
     EXPECT_LT(line_note_now_ms(), busy_until) << "the dialog's end waited for the line";
     module.stop();
     EXPECT_THAT(module.finish(), IsEmpty());
+}
+
+// While the line is given its time the read-out's worker sleeps (every thread of the dialog
+// together goes to sleep a few times in a second and a half, where a wait that asks every 10 ms
+// would some 150 times); the port's end then ends the wait, and the status line says why.
+TEST(HcDialog, ABusyLineIsWaitedForAsleepUntilThePortEnds)
+{
+    Rig rig;
+    const int64_t busy_until = note_busy_line(rig, 1200, 20000);
+    ASSERT_GT(busy_until, 0);
+    HcDialog d(rig.options());
+    d.show();
+    d.start_from_terminal(3, 9600);
+    ASSERT_TRUE(eventually_qt(
+        [&] { return d.status().contains("still carries an earlier program's bytes"); }));
+    const auto sleeps = [] {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return u.ru_nvcsw;
+    };
+    const long before = sleeps();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_LT(sleeps() - before, 20) << "the dialog woke every few milliseconds";
+    EXPECT_TRUE(d.reading());
+
+    rig.pty.close_master();
+    EXPECT_TRUE(eventually_qt([&] { return !d.reading(); }));
+    EXPECT_LT(line_note_now_ms(), busy_until) << "the wait outlasted the port";
+    EXPECT_EQ(d.status().toStdString(), "The port has gone (adapter unplugged?): no hardcopy");
 }
 
 TEST(HcDialog, SimulatorEntriesDisableTheRateAndStartPixtermByClass)

@@ -253,4 +253,69 @@ TEST_F(WiresendPorts, AStoppedUploadLeavesTheModuleReadyForTheNextProgram)
     }
 }
 
+// How an upload's send is ended from outside wiresend.
+struct OutsideEnd {
+    const char* name;
+    int sig;  // 0: the terminal closes (it hangs up: SIGHUP); -1: ESC
+    bool small = false;
+};
+
+// Every end of an upload's send in its middle, with the module no longer reading (the line
+// full, the send held back): wiresend ends, and what it leaves (a fill that went, or the line's
+// note) lets the next programming program the module at once. The module reads on only after
+// wiresend has ended, so that a fill dropped as the port closed never reaches it; in the small
+// protocol it reads on at once, so that the fill's frames are acknowledged.
+TEST_F(WiresendPorts, EveryEndOfAnUploadLeavesTheModuleReadyForTheNextProgramming)
+{
+    const Bytes ident = fake_ident_long(240, 128, 'H', 1, 'B');
+    const Bytes image = fake_misleading_image(120 * 256);  // more than the line holds
+    const Bytes upload = fake_upload(image);
+    {
+        std::ofstream f(dir / "up.EEP", std::ios::binary);
+        f.write(reinterpret_cast<const char*>(upload.data()), std::streamsize(upload.size()));
+    }
+    const OutsideEnd ends[] = {{"ESC", -1},          {"SIGTERM", SIGTERM},
+                               {"SIGINT", SIGINT},   {"terminal closed", 0},
+                               {"SIGKILL", SIGKILL}, {"SIGTERM, small protocol", SIGTERM, true}};
+    for (const OutsideEnd& c : ends) {
+        SCOPED_TRACE(c.name);
+        PtyPair line;
+        FakeEepromConfig cfg;
+        cfg.small = c.small;
+        cfg.ident = ident;
+        cfg.pace_baud = 115200;
+        cfg.hold_after = 2000;
+        FakeEeprom module(line, cfg);
+        std::vector<std::string> args = {"up.EEP", "-c3", "-b115200"};
+        if (c.small)
+            args.push_back("-p");
+        PtyConsole con(WIRESEND, args, dir.path(),
+                       {{"DMS_COM3", line.slave_path()},
+                        {"DMS_SYS_ROOT", dir.path()},
+                        {"DMS_PORT_TABLE", dir / "ports.ini"}});
+        ASSERT_TRUE(con.wait_for("send ")) << con.seen;
+        ASSERT_TRUE(eventually([&] { return module.holding(); }));
+        if (c.sig > 0) {
+            kill(con.pid, c.sig);
+        } else if (c.sig < 0) {
+            con.type("\x1b");
+        } else {
+            close(con.fd);
+            con.fd = -1;
+        }
+        if (c.small)
+            module.release();
+        const int st = con.wait_status(EVENTUALLY_DEADLINE);
+        ASSERT_GE(st, 0) << "still running" << con.seen;
+        if (c.sig < 0)
+            EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 3) << st;
+        else
+            EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == (c.sig ? c.sig : SIGHUP)) << st;
+        module.release();
+        EXPECT_TRUE(fake_next_programming(line, dir, module, ident, upload, image, c.small));
+        module.stop();
+        EXPECT_THAT(module.failures(), ::testing::IsEmpty());
+    }
+}
+
 }  // namespace

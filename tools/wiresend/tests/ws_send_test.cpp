@@ -6,14 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include "applink/term_window.h"
 #include "platform/console.h"
 #include "proglink/link_core.h"
 #include "seriallink/com_link.h"
+#include "seriallink/link_error.h"
 #include "seriallink/proto_frame.h"
 #include "support/pty_memory_module.h"
 #include "support/pty_module.h"
@@ -244,6 +248,33 @@ TEST_F(WiresendTest, ExitStatusTellsTheOutcome)
         module.stop();
     }
     EXPECT_THAT(out, EndsWith("\nTimeout CTS ?"));
+}
+
+// The port going in the middle of a send ends it at once with what happened, not with the
+// time-out's words.
+TEST_F(WiresendTest, APortThatGoesDuringASendIsSaidSo)
+{
+    const std::string path = file("big.DF", pattern(100000));
+    std::atomic<bool> closed{false};
+    std::thread far([&] {
+        // Some of the file, then the far end stops reading and goes.
+        uint8_t buf[2000];
+        for (size_t got = 0; got < sizeof buf;) {
+            pollfd p{pty.master_fd(), POLLIN, 0};
+            if (poll(&p, 1, 10000) <= 0)
+                break;
+            const ssize_t n = read(pty.master_fd(), buf + got, sizeof buf - got);
+            if (n <= 0)
+                break;
+            got += size_t(n);
+        }
+        pty.close_master();
+        closed = true;
+    });
+    EXPECT_EQ(run({path, "-c3", "-b115200"}), WS_EXIT_INCOMPLETE);
+    far.join();
+    EXPECT_TRUE(closed.load());
+    EXPECT_THAT(out, EndsWith("\n" + std::string(link_error_message(LinkError::REMOVED))));
 }
 
 // A write the line does not take in time gives the send up; what the line has not carried is

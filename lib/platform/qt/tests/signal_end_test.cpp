@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEventLoop>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
@@ -117,6 +118,43 @@ TEST(QtSignalEnd, WhatIsOpenAtTheSignalIsPutAwayBeforeTheEnd)
         EXPECT_EQ(QApplication::exec(), 0);
         // The end after the nested loop had returned.
         EXPECT_EQ(w.events, (std::vector<std::string>{"opened", c.ended, "end"}));
+        EXPECT_EQ(w.ends, 1);
+    }
+}
+
+// A window that runs a loop of its own without a modal dialog (a send's progress), which its
+// close ends: a program that says so ends inside that loop; otherwise its end waits for the loop
+// to return (here after 100 ms).
+TEST(QtSignalEnd, AProgramWhoseCloseEndsItsOwnLoopEndsInsideIt)
+{
+    app();
+    struct Case {
+        QtNestedEnd nested;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {QtNestedEnd::CLOSE_ENDS_IT, {"opened", "end", "returned"}},
+        {QtNestedEnd::WAIT, {"opened", "returned", "end"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nested == QtNestedEnd::WAIT ? "wait" : "close ends it");
+        QtSignalEnd ending;
+        EndingWindow w;
+        ending.attach(&w.window, w.end(), c.nested);
+        w.window.show();
+        QTimer::singleShot(0, &w.window, [&] {
+            QEventLoop loop;
+            QObject::connect(qApp, &QGuiApplication::lastWindowClosed, &loop, &QEventLoop::quit);
+            // Left alone, the loop returns after 100 ms; a hang's bound in the other case.
+            QTimer::singleShot(c.nested == QtNestedEnd::WAIT ? 100 : 60000, &loop,
+                               &QEventLoop::quit);
+            QTimer::singleShot(0, [] { raise(SIGINT); });
+            w.events.push_back("opened");
+            loop.exec();
+            w.events.push_back("returned");
+        });
+        EXPECT_EQ(QApplication::exec(), 0);
+        EXPECT_EQ(w.events, c.events);
         EXPECT_EQ(w.ends, 1);
     }
 }

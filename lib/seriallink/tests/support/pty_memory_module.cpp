@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,6 +21,14 @@ int64_t now_ms()
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+// The bytes waiting on the line, not read yet.
+size_t readable(const PtyPair& pty)
+{
+    int n = 0;
+    return pty.master_open() && ::ioctl(pty.master_fd(), FIONREAD, &n) == 0 && n > 0 ? size_t(n)
+                                                                                     : 0;
 }
 
 void sleep_ms(int64_t ms)
@@ -89,7 +98,8 @@ Bytes fake_misleading_image(size_t n)
 }
 
 FakeEeprom::FakeEeprom(PtyPair& pty, FakeEepromConfig config)
-    : pty_(pty), cfg_(std::move(config)), mem_(cfg_.memory, cfg_.blank), rate_(cfg_.rate)
+    : pty_(pty), cfg_(std::move(config)), mem_(cfg_.memory, cfg_.blank), rate_(cfg_.rate),
+      pace_(std::max(cfg_.pace_baud, 1))
 {
     thread_ = std::thread([this] { run(); });
 }
@@ -130,9 +140,12 @@ bool FakeEeprom::hold()
     if (cfg_.hold_after < 0 || written_ < cfg_.hold_after)
         return !stop_;
     std::unique_lock<std::mutex> lock(mu_);
-    holding_ = !released_ && !stop_;
+    if (released_ || stop_)
+        return !stop_;
+    holding_ = true;
     release_cv_.wait(lock, [&] { return released_ || stop_; });
     holding_ = false;
+    pace_.resume();  // nothing crossed while it held the line back
     return !stop_;
 }
 
@@ -222,6 +235,7 @@ bool FakeEeprom::fill_input()
             }
             hear_asked_ = false;
             deaf_ = false;
+            pace_ = LinePace(std::max(cfg_.pace_baud, 1));  // what was dropped never came
             continue;
         }
         if (poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN))
@@ -250,16 +264,8 @@ bool FakeEeprom::fill_input()
         in_.assign(buf, buf + got);
         in_sent_ = std::move(sent);
         in_pos_ = 0;
-        if (cfg_.pace_baud > 0) {
-            // The bytes arrive no faster than the line carries them.
-            if (pace_start_ms_ < 0 ||
-                now_ms() > pace_start_ms_ + paced_bytes_ * 10000 / cfg_.pace_baud + 50) {
-                pace_start_ms_ = now_ms();
-                paced_bytes_ = 0;
-            }
-            paced_bytes_ += got;
-            sleep_ms(pace_start_ms_ + paced_bytes_ * 10000 / cfg_.pace_baud - now_ms());
-        }
+        if (cfg_.pace_baud > 0)
+            pace_.carry(in_sent_, readable(pty_));  // no faster than the line carries them
         last_ms_ = now_ms();
     }
     return true;
@@ -325,8 +331,17 @@ bool FakeEeprom::frame_step()
         write_line({0x15});
         return true;
     }
-    write_line({0x06});
+    const bool unacked =
+        type == 0x11 && !unacked_done_ && cfg_.unacked_frame && cfg_.unacked_frame(data);
+    if (!unacked)
+        write_line({0x06});
     if (type == 0x11) {
+        const bool repeat = !unacked && !repeat_.empty() && data == repeat_;
+        if (!repeat)
+            repeat_ = unacked ? data : Bytes{};
+        unacked_done_ = unacked_done_ || unacked;
+        if (repeat && cfg_.drops_repeat)
+            return true;
         data_.insert(data_.end(), data.begin(), data.end());
         std::lock_guard<std::mutex> lock(mu_);
         frame_sizes_.push_back(data.size());

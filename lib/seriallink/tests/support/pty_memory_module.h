@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include "line_pace.h"
 #include "pty_module.h"
 
 // One memory area as the module addresses it: address = base + number x unit.
@@ -89,6 +90,12 @@ struct FakeEepromConfig {
     // ESC 'X' n: it says nothing for n x 100 ms (counted in waited_ms() either way). Off, it
     // answers at once, so that tests with shortened waits do not meet it.
     bool keeps_waits = false;
+    // Small protocol: the first data frame this picks (by its data) is taken but never
+    // acknowledged (the module was busy past the host's wait, its acknowledge lost), so the
+    // host sends it again; the copy that comes next is taken as well (its data twice), or,
+    // with drops_repeat, acknowledged and dropped (as are further copies right after it).
+    std::function<bool(const Bytes& data)> unacked_frame;
+    bool drops_repeat = false;
 };
 
 // The long identification answer of a module row's display (255 255 letter w h depth family).
@@ -189,8 +196,7 @@ private:
     size_t in_pos_ = 0;
     std::vector<PtyPair::SentByte> in_sent_;  // the rate and time each of them was sent at
     int64_t heard_ms_ = 0;                    // when the last byte taken was sent
-    int64_t pace_start_ms_ = -1;
-    int64_t paced_bytes_ = 0;
+    LinePace pace_;                           // pace_baud: the line's schedule
     Bytes data_;  // small protocol: data frame bytes for the interpreter
     size_t data_pos_ = 0;
     Bytes out_;  // small protocol: the module's send buffer
@@ -201,6 +207,10 @@ private:
     std::vector<size_t> frame_sizes_;
     Bytes packet_setting_;
     std::vector<std::string> failures_;
+    // The frame FakeEepromConfig::unacked_frame picked has come; its data until a data frame
+    // with other data comes.
+    bool unacked_done_ = false;
+    Bytes repeat_;
     std::thread thread_;
 };
 

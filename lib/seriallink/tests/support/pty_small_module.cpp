@@ -1,6 +1,7 @@
 #include "pty_small_module.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +22,13 @@ bool use_fault(int& count)
     if (count > 0)
         --count;
     return true;
+}
+
+int64_t pace_now_ms()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 }  // namespace
@@ -334,7 +342,8 @@ void SmallModule::run()
             pollfd p{pty_.master_fd(), POLLIN, 0};
             poll(&p, 1, 5);
             uint8_t buf[4096];
-            ssize_t got = ::read(pty_.master_fd(), buf, sizeof buf);
+            std::vector<PtyPair::SentByte> sent;
+            const long got = pty_.read_noted(buf, sizeof buf, sent);
             if (got <= 0)
                 continue;
             int rate = 0;
@@ -348,13 +357,24 @@ void SmallModule::run()
                 if (std::exchange(delay_out_, false))
                     delay_ms = ack_delay_ms_;
             }
+            if (rate != paced_rate_) {
+                paced_rate_ = rate;
+                to_module_ = LinePace(std::max(rate, 1));
+                to_host_ = LinePace(std::max(rate, 1));
+            }
+            // The host's bytes are heard once the line has carried them (at once when this
+            // thread comes late: the line kept its pace meanwhile).
+            if (rate > 0) {
+                int more = 0;
+                ::ioctl(pty_.master_fd(), FIONREAD, &more);
+                to_module_.carry(sent, size_t(std::max(more, 0)));
+            }
             if (delay_ms > 0 && !out.empty())
                 std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
-            if (rate > 0 && !out.empty()) {
-                // 10 bits a byte (start, 8 data, stop).
-                auto us = (long long)(size_t(got) + out.size()) * 10 * 1000000 / rate;
-                std::this_thread::sleep_for(std::chrono::microseconds(us));
-            }
+            // The answer goes once the line has carried it back.
+            if (rate > 0 && !out.empty())
+                to_host_.carry(std::vector<PtyPair::SentByte>(
+                    out.size(), PtyPair::SentByte{.rate = rate, .at_ms = pace_now_ms()}));
         } else {
             std::lock_guard lock(mutex_);
             record(false, out.data(), out.size());

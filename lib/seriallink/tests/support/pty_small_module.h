@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "eventually.h"
+#include "support/line_pace.h"
 #include "support/pty_module.h"
 
 class SmallModule {
@@ -56,8 +57,9 @@ public:
     // The room the next answers to 'I' report, in turn; 255 once they are used up.
     void set_rooms(const Bytes& rooms);
     void set_raw(bool raw);
-    // Emulates the line's speed: each answer waits until the bytes of the frame it answers
-    // and of the answer itself would have crossed a line of this rate (0: no wait).
+    // Emulates the line's speed (0: none): the host's bytes are heard once a line of this rate
+    // has carried them, and each answer reaches the host once the line has carried it back;
+    // the line keeps its schedule however late the module's thread runs (support/line_pace.h).
     void set_line_rate(int baud);
 
     // RS-485: modules at these addresses share the line. Each answers the address select
@@ -112,6 +114,9 @@ private:
     int answer_max_ = 255;
     Bytes rooms_;
     int line_rate_ = 0;
+    int paced_rate_ = 0;  // the rate of the paces below (their thread's own)
+    LinePace to_module_{1};
+    LinePace to_host_{1};
     std::set<int> addresses_;
     int selected_ = -1;
     std::map<int, Bytes> bus_output_;  // output of the modules not selected

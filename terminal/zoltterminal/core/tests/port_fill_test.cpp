@@ -58,15 +58,17 @@ enum class End { STOP, CLOSE, PORT_END };
 // The head of each record of fake_upload: the bar command, then ESC '&' 'E' address length 'W'.
 constexpr size_t RECORD_HEAD = 13;
 
-// A module in the small protocol that takes packets of 64 and acknowledges each after 300 ms:
-// the rest of a long record takes many times its line time to fill in.
+// A module in the small protocol that takes packets of 64 and acknowledges each after 150 ms:
+// the rest of a long record takes many times its line time to fill in. The port waits 500 ms
+// for an acknowledge; the rest of that wait is the margin a loaded machine may take from it
+// before a packet goes again and the module takes it twice.
 FakeEepromConfig slow_module(int rate = 115200)
 {
     FakeEepromConfig cfg;
     cfg.small = true;
     cfg.ident = IDENT;
     cfg.packet = 64;
-    cfg.turnaround_ms = 300;
+    cfg.turnaround_ms = 150;
     cfg.rate = rate;
     return cfg;
 }
@@ -215,7 +217,7 @@ TEST(PortFill, ASendLentAwayInARecordFinishesTheRecordFirst)
 // between two commands, which the line's note says, and takes what comes next as commands.
 TEST(PortFill, AFillGoesOnWhileTheModuleTakesIt)
 {
-    constexpr size_t RECORD = 2048;  // its fill goes in some 30 packets: about 10 s
+    constexpr size_t RECORD = 2048;  // its fill goes in some 30 packets: about 5 s
     const Bytes image = fake_misleading_image(2 * RECORD);
     const Bytes stream = fake_upload(image, RECORD);
     PtyPair line;
@@ -275,8 +277,8 @@ TEST(PortFill, AFillGoesOnWhileTheModuleTakesIt)
 // next programming to complete.
 TEST(PortFill, ASecondStopOrACloseEndsTheFill)
 {
-    // Its fill goes in some 470 packets: minutes. The line's slow rate makes the fill's line
-    // time long too, so that no bound by that time ends it within the test's wait.
+    // Its fill goes in some 470 packets: more than a minute. The line's slow rate makes the
+    // fill's line time long too, so that no bound by that time ends it within the test's wait.
     constexpr size_t RECORD = 30000;
     constexpr int RATE = 9600;
     const Bytes image = fake_misleading_image(RECORD);

@@ -3,10 +3,13 @@
 // terminal's goes (a queued send, the small protocol's requests); only then does the port run at
 // the rate it was opened for. What the user ends ends the wait without waiting for the line.
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -181,6 +184,109 @@ TEST(PortNoted, WhatTheUserEndsEndsTheWait)
         ASSERT_TRUE(port_note(t.dir, note));
         EXPECT_EQ(note.busy_until_ms, t.busy_until) << "the note no longer says the line is busy";
         EXPECT_EQ(note.rate, 1200);
+    }
+}
+
+// The voluntary switches of the thread named `name` so far (how often it went to sleep): -1
+// when there is no such thread.
+long thread_sleeps(const std::string& name)
+{
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string line;
+        if (!std::getline(comm, line) || line != name)
+            continue;
+        std::ifstream status(task.path() / "status");
+        while (std::getline(status, line))
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                return std::stol(line.substr(line.find(':') + 1));
+    }
+    return -1;
+}
+
+// While the line is given its time, the reader sleeps: what wakes it and stops nothing (a send
+// queued meanwhile) is taken, and the wait sleeps on until the line's time or an end.
+TEST(PortNoted, TheReaderSleepsWhileTheLineIsGivenItsTime)
+{
+    NotedTerminal t(1200, 20000);
+    t.port->SetSmallProtocol(false);
+    ASSERT_TRUE(t.port->Open(3, 115200)) << t.port->LastError();
+    ASSERT_TRUE(eventually([&] { return t.said(); })) << "the wait did not begin";
+    t.send(text_bytes("hello"));
+    // A moment for the wake-up to come and be taken, then a second and a half of the wait: a
+    // wait that asks every 10 ms goes to sleep some 150 times meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const long before = thread_sleeps("com reader");
+    ASSERT_GE(before, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const long slept = thread_sleeps("com reader") - before;
+    EXPECT_LT(line_note_now_ms(), t.busy_until);
+    EXPECT_LT(slept, 20) << "the reader woke every few milliseconds";
+    t.port->Close();
+}
+
+// The line's far end closes while the line is given its time (an adapter pulled out): the wait
+// ends there, and the send queued meanwhile is reported long before the line's time, not sent.
+TEST(PortNoted, ThePortsEndEndsTheWait)
+{
+    NotedTerminal t(1200, 20000);
+    t.port->SetSmallProtocol(false);
+    ASSERT_TRUE(t.port->Open(3, 115200)) << t.port->LastError();
+    const uint64_t ticket = t.send(text_bytes("hello"));
+    ASSERT_TRUE(eventually([&] { return t.said(); })) << "the wait did not begin";
+    t.pty.close_master();
+    ASSERT_TRUE(t.inbox.pump_until(t.logs, *t.port, [&] { return t.reported(ticket); }));
+    EXPECT_LT(line_note_now_ms(), t.busy_until) << "the wait outlasted the port";
+    EXPECT_EQ(t.inbox.sent.back().sent, 0u);
+    t.port->Close();
+    LineNote note;
+    ASSERT_TRUE(port_note(t.dir, note));
+    EXPECT_EQ(note.busy_until_ms, t.busy_until) << "the note no longer says the line is busy";
+}
+
+// Where the line's note can be written nowhere (a file stands where its folder and the state
+// folder go), the user is told once each time the port opens, not once for every send.
+TEST(PortNoted, ANoteThatCannotBeWrittenIsSaidOnceAnOpening)
+{
+    PtyPair pty;
+    PtyTempDir dir;
+    for (const char* blocked : {"lines", "state"})
+        std::ofstream(dir / blocked) << "a file where a folder goes";
+    ReportInbox inbox;
+    TermLogs logs;
+    Port port(port_options_on_pty(pty, dir, true));
+    std::mutex mu;
+    std::vector<std::string> notices;
+    PortReports r = inbox.reports();
+    r.notice = [&](const std::string& text) {
+        std::lock_guard lock(mu);
+        notices.push_back(text);
+    };
+    port.SetReports(r);
+    port.SetSmallProtocol(false);
+    // A memory record of 40 bytes: a send of it is noted.
+    Bytes record = {0x1B, '&', 'E', 0, 0, 40, 0, 'W'};
+    record.insert(record.end(), 40, 0x55);
+    const auto said = [&] {
+        std::lock_guard lock(mu);
+        for (const std::string& n : notices)
+            EXPECT_THAT(n, HasSubstr("cannot be written"));
+        return notices.size();
+    };
+    for (const int opening : {1, 2}) {
+        ASSERT_TRUE(port.Open(3, 115200)) << port.LastError();
+        for (int send = 0; send < 3; ++send) {
+            const uint64_t ticket = logs_queue_send(logs, port, record.data(), record.size());
+            ASSERT_TRUE(inbox.pump_until(logs, port, [&] {
+                for (const SendReport& s : inbox.sent)
+                    if (s.covers(ticket))
+                        return true;
+                return false;
+            }));
+        }
+        EXPECT_EQ(said(), size_t(opening));
+        port.Close();
+        ASSERT_TRUE(eventually([&] { return line_free(pty, dir); }));
     }
 }
 

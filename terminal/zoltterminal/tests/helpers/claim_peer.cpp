@@ -6,6 +6,10 @@
 //     claim_peer <title> <answer file>
 //     claim_peer                       (started as the hardcopy viewer: the title of its
 //                                       preview, files from $DMS_TEST_PEER_DIR/answer)
+//
+// With $DMS_TEST_PEER_GATE naming a FIFO it comes up slowly: it registers only once the test
+// has opened that FIFO for writing and closed it again.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -27,6 +31,14 @@ int main(int argc, char** argv)
         answer_file = std::string(dir) + "/answer";
     } else {
         return 2;
+    }
+    if (const char* gate = std::getenv("DMS_TEST_PEER_GATE"); gate && *gate) {
+        const int fd = open(gate, O_RDONLY);
+        char byte;
+        while (fd >= 0 && read(fd, &byte, 1) > 0) {
+        }
+        if (fd >= 0)
+            close(fd);
     }
     ProgLinkFailure why;
     LinkPtr link = link_open("", &why);

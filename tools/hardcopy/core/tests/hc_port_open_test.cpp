@@ -50,10 +50,27 @@ TEST(HcPortOpen, HandshakeAndBlockSizeFollowThePortsKind)
     }
 }
 
-TEST(HcPortOpen, ABusyPortIsTriedOnceMore)
+// A busy port is tried again for a while; once a terminal has asked for it (it lets go when its
+// packet in flight has gone, however slow), for much longer.
+TEST(HcPortOpen, ABusyPortIsTriedAgainWhileATerminalLetsGoOfIt)
 {
-    EXPECT_EQ(hc_port_open_failed(false), HcOpenFailed::RETRY_LATER);
-    EXPECT_EQ(hc_port_open_failed(true), HcOpenFailed::GIVE_UP);
+    const struct {
+        int tries;
+        bool asked;
+        HcOpenFailed then;
+    } CASES[] = {
+        {1, false, HcOpenFailed::RETRY_LATER},
+        {HC_PORT_TRIES_UNASKED - 1, false, HcOpenFailed::RETRY_LATER},
+        {HC_PORT_TRIES_UNASKED, false, HcOpenFailed::GIVE_UP},
+        {1, true, HcOpenFailed::RETRY_LATER},
+        {HC_PORT_TRIES_UNASKED, true, HcOpenFailed::RETRY_LATER},
+        {HC_PORT_TRIES_ASKED - 1, true, HcOpenFailed::RETRY_LATER},
+        {HC_PORT_TRIES_ASKED, true, HcOpenFailed::GIVE_UP},
+    };
+    for (const auto& c : CASES)
+        EXPECT_EQ(hc_port_open_failed(c.tries, c.asked), c.then) << c.tries << " " << c.asked;
+    // A terminal lets go within its packet's attempts (about 5 s): far inside the wait.
+    EXPECT_GE(HC_PORT_TRIES_ASKED * HC_PORT_RETRY_MS, 60000);
 }
 
 TEST(HcPortOpen, TheReadoutPortIsLeftOpenAtTheChosenRate)
@@ -196,6 +213,25 @@ TEST(HcPortOpen, AStopEndsTheWaitForABusyLine)
     ASSERT_TRUE(line_note_load(line.pc, after));
     EXPECT_EQ(after.busy_until_ms, line.busy_until);
     EXPECT_EQ(after.rate, 1200);
+}
+
+// The line's far end closes while the line is given its time (an adapter pulled out): the wait
+// ends there, long before the line's time; the port is left closed, the fast rates are not tried
+// and the note stays for the next program.
+TEST(HcPortOpen, ThePortsEndEndsTheWaitForABusyLine)
+{
+    NotedLine line;
+    line.note(1200, 20000);
+    line.ml.notice = [&](const std::string&) { line.pty.close_master(); };
+
+    const HcPortOpened opened = hc_port_open_readout(line.ml, 3, 9600);
+    EXPECT_TRUE(opened.lost);
+    EXPECT_FALSE(opened.stopped);
+    EXPECT_FALSE(opened.open);
+    EXPECT_FALSE(opened.high_rate);
+    EXPECT_LT(line_note_now_ms(), line.busy_until) << "the wait outlasted the port";
+    EXPECT_FALSE(com_is_open(line.pc));
+    EXPECT_THAT(line.writes, IsEmpty());
 }
 
 }  // namespace

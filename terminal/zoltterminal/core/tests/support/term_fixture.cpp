@@ -18,6 +18,7 @@ PortOptions port_options_on_pty(const PtyPair& pty, const PtyTempDir& dir, bool 
     o.scan_ack_wait = 30;
     o.ports.sys_root = dir / "no-system";
     o.ports.table_file = dir / "ports.ini";
+    o.ports.notes_state_dir = dir / "state";
     o.ports.use_environment = false;
     o.ports.overrides[number] = pty.slave_path();
     return o;
