@@ -67,6 +67,21 @@ protected:
             unsetenv(v);
         fs::remove_all(work_);
     }
+    // Compiles a project titled title of some 1.5 KB of upload (several records of 256 bytes)
+    // in the project folder: cut.EEP, and its object file cut.EEO in object.
+    void compile_records(const std::string& title, std::vector<uint8_t>& object)
+    {
+        const std::string proj = work_ + "/proj";
+        std::string src = "ZOLT422-D '" + title + "'\r\n";
+        for (int m = 1; m <= 5; ++m)
+            src += "MACRO " + std::to_string(m) + "\r\n#ZL 1,2,'" +
+                   std::string(200, char('a' + m)) + "'\r\n";
+        std::ofstream(proj + "/cut.lmc", std::ios::binary) << src;
+        LoggedRun compiled(bin_ + "/Zoltcompiler", {"-o", "cut.lmc"}, proj, work_ + "/compile.txt");
+        ASSERT_EQ(compiled.wait(), 0) << compiled.output();
+        ASSERT_TRUE(file_read_all(proj + "/cut.EEO", object, 1 << 20));
+        ASSERT_GT(object.size(), 1000u);
+    }
     // True once the module has read everything the line held.
     bool line_quiet()
     {
@@ -90,17 +105,8 @@ TEST_P(StrandedModule, KilledInARecordThenProgrammedAtTheFirstRun)
 {
     const LineCase& c = GetParam();
     const std::string proj = work_ + "/proj", compiler = bin_ + "/Zoltcompiler";
-    // Some 1.5 KB of upload: several records of 256 bytes.
-    std::string src = "ZOLT422-D 'Cut'\r\n";
-    for (int m = 1; m <= 5; ++m)
-        src += "MACRO " + std::to_string(m) + "\r\n#ZL 1,2,'" + std::string(200, char('a' + m)) +
-               "'\r\n";
-    std::ofstream(proj + "/cut.lmc", std::ios::binary) << src;
-    LoggedRun compiled(compiler, {"-o", "cut.lmc"}, proj, work_ + "/compile.txt");
-    ASSERT_EQ(compiled.wait(), 0) << compiled.output();
     std::vector<uint8_t> object;
-    ASSERT_TRUE(file_read_all(proj + "/cut.EEO", object, 1 << 20));
-    ASSERT_GT(object.size(), 1000u);
+    ASSERT_NO_FATAL_FAILURE(compile_records("Cut", object));
 
     FakeEepromConfig cfg;
     cfg.ident = ident_of(MODULE_ZOLT422_D);
@@ -161,15 +167,8 @@ protected:
 TEST_F(LinkedLines, ALinesNoteOutlivesARunOnTheLineTheLinkLedToMeanwhile)
 {
     const std::string proj = work_ + "/proj", compiler = bin_ + "/Zoltcompiler";
-    std::string src = "ZOLT422-D 'Linked'\r\n";
-    for (int m = 1; m <= 5; ++m)
-        src += "MACRO " + std::to_string(m) + "\r\n#ZL 1,2,'" + std::string(200, char('a' + m)) +
-               "'\r\n";
-    std::ofstream(proj + "/cut.lmc", std::ios::binary) << src;
-    LoggedRun compiled(compiler, {"-o", "cut.lmc"}, proj, work_ + "/compile.txt");
-    ASSERT_EQ(compiled.wait(), 0) << compiled.output();
     std::vector<uint8_t> object;
-    ASSERT_TRUE(file_read_all(proj + "/cut.EEO", object, 1 << 20));
+    ASSERT_NO_FATAL_FAILURE(compile_records("Linked", object));
     const Bytes image(object.begin(), object.end());
 
     FakeEepromConfig cfg;
