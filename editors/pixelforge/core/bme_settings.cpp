@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -27,12 +28,42 @@ void read_numbers(const IniFile& ini, const char* key, const char* def, std::spa
     pf_parse_numbers(read(ini, key, def, VALUE_MAX_CHARS), out);
 }
 
-std::string numbers(std::initializer_list<int> values)
+std::string numbers(std::span<const int> values)
 {
     std::string s;
     for (int v : values)
         s += (s.empty() ? "" : ",") + std::to_string(v);
     return s;
+}
+
+// What the writer puts under a key: the file's own text where the reader takes it as the value
+// held now (a value nothing changed, such as the place of a dialog that never opened, goes
+// back as it was stored), else the value written anew.
+void put(IniFile& ini, const char* key, const std::string& value, bool held)
+{
+    if (!(held && ini_has_key(ini, PF_SECTION, key)))
+        ini_set_string(ini, PF_SECTION, key, value);
+}
+
+void put_numbers(IniFile& ini, const char* key, std::span<const int> values,
+                 std::span<const int> defaults)
+{
+    std::vector<int> held(defaults.begin(), defaults.end());
+    read_numbers(ini, key, "", held);
+    put(ini, key, numbers(values), std::ranges::equal(held, values));
+}
+
+void put_int(IniFile& ini, const char* key, int value, int def)
+{
+    put(ini, key, std::to_string(value), ini_get_int(ini, PF_SECTION, key, def) == value);
+}
+
+// A folder as the file names it where that is the same folder, else relative to the program.
+void put_folder(IniFile& ini, const char* key, const std::string& folder,
+                const std::string& program_dir)
+{
+    put(ini, key, app_relative_path(folder, program_dir),
+        app_absolute_path(read(ini, key, "", PATH_MAX_CHARS), program_dir) == folder);
 }
 
 }  // namespace
@@ -96,21 +127,22 @@ PixelForgeSettings pf_settings_read(const IniFile& ini, const std::string& progr
 void pf_settings_write(IniFile& ini, const PixelForgeSettings& s, const std::string& program_dir,
                        const RecentFiles& recent)
 {
-    const auto& w = s.window_pos;
-    ini_set_string(ini, PF_SECTION, "WindowPos", numbers({w[0], w[1], w[2], w[3], w[4]}));
-    ini_set_string(ini, PF_SECTION, "ColorboxPos", numbers({s.colorbox_pos[0], s.colorbox_pos[1]}));
-    ini_set_string(ini, PF_SECTION, "MultidibboxPos",
-                   numbers({s.multidibbox_pos[0], s.multidibbox_pos[1]}));
-    ini_set_string(ini, PF_SECTION, "MaxSize", numbers({s.max_size[0], s.max_size[1]}));
-    ini_set_int(ini, PF_SECTION, "DoRLE", s.do_rle);
-    ini_set_int(ini, PF_SECTION, "DoGamma", s.do_gamma);
-    ini_set_int(ini, PF_SECTION, "AlphaThreshold", s.alpha_threshold);
-    ini_set_int(ini, PF_SECTION, "RemoveBorder", s.remove_border);
+    const PixelForgeSettings d;
+    put_numbers(ini, "WindowPos", s.window_pos, d.window_pos);
+    put_numbers(ini, "ColorboxPos", s.colorbox_pos, d.colorbox_pos);
+    put_numbers(ini, "MultidibboxPos", s.multidibbox_pos, d.multidibbox_pos);
+    put_numbers(ini, "MaxSize", s.max_size, d.max_size);
+    put_int(ini, "DoRLE", s.do_rle, d.do_rle);
+    put_int(ini, "DoGamma", s.do_gamma, d.do_gamma);
+    put_int(ini, "AlphaThreshold", s.alpha_threshold, d.alpha_threshold);
+    put_int(ini, "RemoveBorder", s.remove_border, d.remove_border);
     if (!s.last_data_path.empty())
-        ini_set_string(ini, PF_SECTION, "LastDataPath",
-                       app_relative_path(s.last_data_path, program_dir));
-    ini_set_string(ini, PF_SECTION, "HelpPath", app_relative_path(s.help_path, program_dir));
-    ini_set_string(ini, PF_SECTION, "FilterNr", numbers({s.filter_nr[0], s.filter_nr[1]}));
-    for (size_t k = 0; k < recent.paths.size() && k < size_t(PF_RECENT); ++k)
-        ini_set_string(ini, PF_SECTION, "File" + std::to_string(k), recent.paths[k]);
+        put_folder(ini, "LastDataPath", s.last_data_path, program_dir);
+    put_folder(ini, "HelpPath", s.help_path, program_dir);
+    put_numbers(ini, "FilterNr", s.filter_nr, d.filter_nr);
+    for (size_t k = 0; k < recent.paths.size() && k < size_t(PF_RECENT); ++k) {
+        const std::string key = "File" + std::to_string(k);
+        put(ini, key.c_str(), recent.paths[k],
+            read(ini, key.c_str(), "", PATH_MAX_CHARS) == recent.paths[k]);
+    }
 }

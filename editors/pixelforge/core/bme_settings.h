@@ -50,7 +50,8 @@ void pf_parse_numbers(const std::string& text, std::span<int> out);
 PixelForgeSettings pf_settings_read(const IniFile& ini, const std::string& program_dir,
                                     RecentFiles& recent, int* mirror);
 
-// Writes every key back in its order (LastDataPath only when set), paths relative to
-// program_dir.
+// Writes every key back into ini in its order (LastDataPath only when set), paths relative to
+// program_dir. A key whose text in ini the reader takes as the value held now keeps that text
+// byte for byte: a place of a window that never opened stays as it was stored.
 void pf_settings_write(IniFile& ini, const PixelForgeSettings& s, const std::string& program_dir,
                        const RecentFiles& recent);

@@ -40,6 +40,50 @@ TEST(BmeSettings, DefaultsPartialNumbersAndTheWriteOrder)
     EXPECT_EQ(ini_get_string(out, "PixelForge", "MaxSize", ""), "300,800");
 }
 
+// A value the editor did not change goes back as the file held it, whatever it says: a dialog
+// that never opened keeps its stored place; a changed one is written as numbers.
+TEST(BmeSettings, ValuesNothingChangedAreWrittenBackAsStored)
+{
+    struct Case {
+        const char* key;
+        const char* stored;
+    } cases[] = {
+        {"WindowPos", "1, 100,60,550,440"},
+        {"ColorboxPos", "9223372036854775808,9223372036854775808"},
+        {"MultidibboxPos", "2147483648,-9223372036854775809"},
+        {"MultidibboxPos", "0100,+100 ; kept"},
+        {"MaxSize", "99999999999"},
+        {"DoRLE", "0002"},
+        {"AlphaThreshold", "128 levels"},
+        {"FilterNr", "11,1,7"},
+        {"HelpPath", "..\\Help\\"},
+        {"LastDataPath", "/x/bin/../Data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.stored);
+        IniFile ini;
+        ini_parse(ini, std::string("[PixelForge]\r\n") + c.key + "=" + c.stored + "\r\n");
+        RecentFiles recent = recent_make(PF_RECENT, PF_RECENT_FIRST_ID);
+        const PixelForgeSettings s = pf_settings_read(ini, "/x/bin/", recent, nullptr);
+        pf_settings_write(ini, s, "/x/bin/", recent);
+        EXPECT_EQ(ini_get_string(ini, "PixelForge", c.key, ""), c.stored);
+    }
+
+    // Opened and moved, the dialog's place is the one it had; the others keep their text.
+    IniFile ini;
+    ini_parse(ini, "[PixelForge]\r\nColorboxPos=9223372036854775808,9223372036854775808\r\n"
+                   "MultidibboxPos=2147483647,2147483647\r\n");
+    RecentFiles recent = recent_make(PF_RECENT, PF_RECENT_FIRST_ID);
+    PixelForgeSettings s = pf_settings_read(ini, "/x/bin/", recent, nullptr);
+    EXPECT_EQ(s.colorbox_pos, (std::array<int, 2>{INT32_MAX, INT32_MAX}));
+    s.multidibbox_pos = {700, 500};
+    pf_settings_write(ini, s, "/x/bin/", recent);
+    EXPECT_EQ(ini_get_string(ini, "PixelForge", "ColorboxPos", ""),
+              "9223372036854775808,9223372036854775808");
+    EXPECT_EQ(ini_get_string(ini, "PixelForge", "MultidibboxPos", ""), "700,500");
+    EXPECT_EQ(ini_get_string(ini, "PixelForge", "DoRLE", ""), "2");  // a missing key is written
+}
+
 TEST(BmeSettings, WindowRectangleOfAnyNumbersStaysWithinWindowCoordinates)
 {
     struct Case {
