@@ -94,6 +94,37 @@ private:
     int fd_ = -1;
 };
 
+// What a key of the model's section gives as read: its number (a value that is no number
+// leaves the start value: 0, 9600 for the rate; a missing key the model's default), within
+// the key's range.
+long stored_value(const ModelRow& row, const KeyRow& k, const IniFile& ini)
+{
+    const SimSettings defaults = sim_settings_defaults(row);
+    const std::string text =
+        ini_get_string(ini, row.name, k.key, std::to_string(defaults.*k.field));
+    int number = 0;
+    long v = ini_parse_int(text, &number) ? number : (k.field == &SimSettings::baud ? 9600 : 0);
+    // Places within what a window system takes (brought onto the screen when used).
+    for (long SimSettings::*place :
+         {&SimSettings::xpos, &SimSettings::ypos, &SimSettings::iopx, &SimSettings::iopy,
+          &SimSettings::kbx, &SimSettings::kby, &SimSettings::ainx, &SimSettings::ainy,
+          &SimSettings::lcdx, &SimSettings::lcdy, &SimSettings::custx, &SimSettings::custy})
+        if (k.field == place)
+            v = window_coord(v);
+    if (k.field == &SimSettings::com && (v < 1 || v > 8))
+        v = 0;
+    if (k.field == &SimSettings::zoom && (v < 1 || v > row.zoom_max))
+        v = 1;
+    if (k.field == &SimSettings::mem_kb) {
+        if (row.image_32_or_64)
+            v = v == 64 ? 64 : 32;
+        else if (v < 1)
+            v = row.mem_kb_default;
+        v = std::min(v, MAX_MEM_KB);
+    }
+    return v;
+}
+
 }  // namespace
 
 SimSettings sim_settings_defaults(const ModelRow& row)
@@ -108,36 +139,12 @@ SimSettings sim_settings_defaults(const ModelRow& row)
 
 SimSettings sim_settings_read(const ModelRow& row, const std::string& path)
 {
-    const SimSettings defaults = sim_settings_defaults(row);
-    SimSettings s = defaults;
+    SimSettings s = sim_settings_defaults(row);
     IniFile ini;
     ini_load(ini, path);  // a missing or unreadable file gives the defaults
-    const unsigned bit = row.settings_group;
-    for (const KeyRow& k : KEYS) {
-        if (!(k.lineages & bit))
-            continue;
-        const std::string text =
-            ini_get_string(ini, row.name, k.key, std::to_string(defaults.*k.field));
-        int value = 0;
-        // A value that is no number leaves the start value (0; 9600 for the rate).
-        s.*k.field =
-            ini_parse_int(text, &value) ? value : (k.field == &SimSettings::baud ? 9600 : 0);
-    }
-    // Places within what a window system takes (brought onto the screen when used).
-    for (long SimSettings::*place :
-         {&SimSettings::xpos, &SimSettings::ypos, &SimSettings::iopx, &SimSettings::iopy,
-          &SimSettings::kbx, &SimSettings::kby, &SimSettings::ainx, &SimSettings::ainy,
-          &SimSettings::lcdx, &SimSettings::lcdy, &SimSettings::custx, &SimSettings::custy})
-        s.*place = window_coord(s.*place);
-    if (s.com < 1 || s.com > 8)
-        s.com = 0;
-    if (s.zoom < 1 || s.zoom > row.zoom_max)
-        s.zoom = 1;
-    if (row.image_32_or_64)
-        s.mem_kb = s.mem_kb == 64 ? 64 : 32;
-    else if (s.mem_kb < 1)
-        s.mem_kb = row.mem_kb_default;
-    s.mem_kb = std::min(s.mem_kb, MAX_MEM_KB);
+    for (const KeyRow& k : KEYS)
+        if (k.lineages & row.settings_group)
+            s.*k.field = stored_value(row, k, ini);
     return s;
 }
 
@@ -159,6 +166,10 @@ bool sim_settings_write(const ModelRow& row, const SimSettings& s, const std::st
         long v = s.*k.field;
         if (k.field == &SimSettings::xpos || k.field == &SimSettings::ypos)
             v = std::max(v, 0L);  // a window partly off the screen comes back at 0
+        // A value the file already gives as read keeps its text byte for byte: the place of a
+        // panel or dialog that never opened stays as it was stored.
+        if (ini_has_key(ini, row.name, k.key) && stored_value(row, k, ini) == v)
+            continue;
         if (k.field == &SimSettings::com && v == 0)
             ini_set_string(ini, row.name, k.key, "none");
         else

@@ -48,7 +48,9 @@ SimSettings sim_settings_defaults(const ModelRow& row);
 SimSettings sim_settings_read(const ModelRow& row, const std::string& path);
 
 // Writes the model's keys (all but "adr" and "memKB") into its section of the file at path,
-// under a lock and without touching other sections. False, with error, when it failed.
+// under a lock and without touching other sections; a key whose text the reader takes as the
+// value written keeps that text byte for byte (a place of a panel or dialog that never opened
+// stays as it was stored). False, with error, when it failed.
 bool sim_settings_write(const ModelRow& row, const SimSettings& s, const std::string& path,
                         std::string* error = nullptr);
 

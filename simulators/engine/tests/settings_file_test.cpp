@@ -118,6 +118,59 @@ TEST(Settings, PlacesAtTheExtremesAreClamped)
     }
 }
 
+// Every simulator writes back a value it did not change as the file held it: the place of a
+// panel or of the custom LCD dialog that never opened stays as it was stored, whether the
+// model has that dialog (eight of the nine) or not (the LOM450K-E); a moved one is written.
+TEST(Settings, ValuesNothingChangedKeepTheirTextInEveryModel)
+{
+    const char* const stored =
+        "com=9\r\nbaud=fast\r\nprotocol=01\r\nadr=3\r\nbeep=0 \r\n"
+        "xpos=0100\r\nypos=+60\r\nzoom=07\r\nontop=0\r\n"
+        "iopvisible=0\r\niopx=2147483647\r\niopy=9223372036854775808\r\n"
+        "kbvisible=0\r\nkbx=-9223372036854775809\r\nkby=2147483648\r\n"
+        "ainvisible=0\r\nainx=2147483647\r\nainy=9223372036854775808\r\n"
+        "lcdvisible=0\r\nlcdx=40000\r\nlcdy=-40000\r\nView90=0\r\nShowWindow=1\r\n"
+        "viewlom=0\r\nvlctyp=1\r\nvlcpol=1\r\nvlcbl=0\r\n"
+        "custx=9223372036854775808\r\ncusty=2147483647\r\nmemKB=abc\r\n";
+    const struct {
+        SimModelId model;
+        bool custom_dialog;  // custx and custy are the model's keys
+    } models[] = {{SIM_ZOLT436_D, true}, {SIM_LOM450_E, true}, {SIM_LOM450K_E, false},
+                  {SIM_LOM436_D, true},  {SIM_LOM436_C, true}, {SIM_LOM422_C, true},
+                  {SIM_LOM422_D, true},  {SIM_LOM416_C, true}, {SIM_LOM412_B, true}};
+    static_assert(std::size(models) == SIM_MODEL_COUNT);
+    for (const auto& c : models) {
+        const ModelRow& r = row(c.model);
+        SCOPED_TRACE(r.name);
+        TempDir dir;
+        const std::string ini = dir.at("simulator.ini");
+        const std::string text = std::string("[") + r.name + "]\r\n" + stored;
+        write_file(ini, text);
+        SimSettings s = sim_settings_read(r, ini);
+        if (c.custom_dialog) {
+            EXPECT_EQ(s.custx, 32767);
+            EXPECT_EQ(s.custy, 32767);
+        }
+        ASSERT_TRUE(sim_settings_write(r, s, ini));
+        EXPECT_EQ(read_file(ini), text);
+
+        // The panel and the dialog opened and were moved; the window was moved off the screen.
+        s.iopx = 300;
+        s.custx = 40;
+        s.custy = 50;
+        s.xpos = -20;
+        ASSERT_TRUE(sim_settings_write(r, s, ini));
+        IniFile file;
+        ASSERT_TRUE(ini_load(file, ini));
+        EXPECT_EQ(ini_get_string(file, r.name, "iopx", ""), "300");
+        EXPECT_EQ(ini_get_string(file, r.name, "iopy", ""), "9223372036854775808");
+        EXPECT_EQ(ini_get_string(file, r.name, "xpos", ""), "0");
+        EXPECT_EQ(ini_get_string(file, r.name, "custx", ""),
+                  c.custom_dialog ? "40" : "9223372036854775808");
+        EXPECT_EQ(ini_get_string(file, r.name, "custy", ""), c.custom_dialog ? "50" : "2147483647");
+    }
+}
+
 TEST(Settings, RoundTripWritesOnlyTheModelsKeysAndKeepsOtherSections)
 {
     TempDir dir;
