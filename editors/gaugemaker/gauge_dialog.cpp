@@ -8,7 +8,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -159,13 +158,9 @@ GaugeDialog::GaugeDialog(GaugeOptions options)
     build();
     setAcceptDrops(true);
     adjustSize();
-    // Where the caller asked, but whole on the screen that holds that point, so that the
+    // Where the caller asked, but whole on the screen that holds the most of it, so that the
     // buttons at the bottom can be reached; the frame follows once it is known.
-    const QScreen* at = QGuiApplication::screenAt(QPoint(cl.x, cl.y));
-    if (!at)
-        at = QGuiApplication::primaryScreen();
-    move(at ? gauge_window_keep(QRect(QPoint(cl.x, cl.y), size()), at->availableGeometry())
-            : QPoint(cl.x, cl.y));
+    screen_place_corner(this, cl.x, cl.y);
     on_screen_ = screen_place_keep(this);
     refresh();
     open_preview();
@@ -566,7 +561,8 @@ void GaugeDialog::open_preview()
         if (!preview_placed_) {
             on_screen_->now();  // the dialog's frame is known now: the dialog whole first
             // Beside the dialog where the screen has room, so the whole picture shows; its
-            // frame is taken to be as thick as the dialog's.
+            // frame is taken to be as thick as the dialog's. Placed like every window: whole
+            // on the screen that holds the most of it.
             const QSize margins = frameGeometry().size() - size();
             const QImage picture = gauge_image(d_->preview_picture);
             const QSize client = picture.isNull() ? QSize(320, 240) : picture.size();
@@ -574,7 +570,7 @@ void GaugeDialog::open_preview()
                                                screen()->availableGeometry());
             preview_placed_ = true;
         }
-        preview_->move(preview_pos_);
+        screen_place_corner(preview_, preview_pos_.x(), preview_pos_.y());
     });
     preview_->picture_changed();
     preview_->keep_on_screen();
