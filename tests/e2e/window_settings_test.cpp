@@ -8,7 +8,8 @@
 // - A settings file too large to be one: the settings are not saved over it, and the
 //   program says so in one line naming the file and the reason.
 // - Stored sizes and places at the extremes: the program starts, ends with status 0, and
-//   writes back a main window place on the screen.
+//   writes back a main window place on the screen; the places of windows that did not open
+//   as they were stored.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -40,39 +41,45 @@ struct WindowProgram {
     std::vector<const char*> beside;  // files of the build it needs beside it
     const char* section;              // of its stored places and sizes
     // Its stored places and sizes, with V for the value tried; empty when it keeps none.
-    // Those of the main window come first; those of windows that do not open at a start
-    // (tool windows, panels, dialogs) are kept as they are until they open.
+    // Those of the main window come first, then those of windows that open at a start; those
+    // of windows that do not (tool windows, panels, dialogs) come last and are kept as they
+    // were stored.
     std::vector<const char*> geometry;
     size_t main_window = 0;  // how many of them are the main window's
+    size_t opened = 0;       // how many of them are of windows that open at a start
 };
 
 const WindowProgram PROGRAMS[] = {
-    {"Hardcopy", "Hardcopy.ini", {}, "Hardcopy", {"DialogPos=V,V", "PreviewPos=V,V"}, 1},
+    {"Hardcopy", "Hardcopy.ini", {}, "Hardcopy", {"DialogPos=V,V", "PreviewPos=V,V"}, 1, 2},
     {"LomEditor",
      "LomEditor.ini",
      {"commands.ini"},
      "LomEditor",
      {"WindowPos=1,0,0,V,V", "CompMsgPos=V,V,V,V", "FindPos=V,V"},
+     1,
      1},
     {"PixelForge",
      "PixelForge.ini",
      {},
      "PixelForge",
      {"WindowPos=1,0,0,V,V", "ColorboxPos=V,V", "MultidibboxPos=V,V"},
+     1,
      1},
-    {"GaugeMaker", "GaugeMaker.ini", {}, "GaugeMaker", {}, 0},
+    {"GaugeMaker", "GaugeMaker.ini", {}, "GaugeMaker", {}, 0, 0},
     {"Zoltterminal",
      "Zoltterminal.INI",
      {},
      "Postion",
      {"width=V", "height=V", "top=V", "left=V"},
+     4,
      4},
     {"Zolt436-D",
      "simulator.ini",
      {},
      "Zolt436-D",
      {"xpos=V", "ypos=V", "iopvisible=1", "iopx=V", "iopy=V", "custx=V", "custy=V"},
-     2},
+     2,
+     5},
 };
 
 // A folder of the test's own, removed at its end.
@@ -241,12 +248,19 @@ TEST(WindowSettingsSerial, StoredSizesAndPlacesAtTheExtremesComeBackOnTheScreen)
             EXPECT_EQ(r.run(), 0) << r.output;
             IniFile ini;
             ASSERT_TRUE(ini_load(ini, r.settings()));
-            for (size_t i = 0; i < p.main_window; ++i) {
-                const std::string line = p.geometry[i];
+            for (size_t i = 0; i < p.geometry.size(); ++i) {
+                std::string line = p.geometry[i];
+                for (size_t at; (at = line.find('V')) != std::string::npos;)
+                    line.replace(at, 1, value);
                 const std::string key = line.substr(0, line.find('='));
                 const std::string kept = ini_get_string(ini, p.section, key, "");
-                for (long long n : numbers_of(kept))
-                    EXPECT_LE(std::llabs(n), ON_SCREEN) << key << "=" << kept;
+                if (i >= p.opened) {
+                    EXPECT_EQ(key + "=" + kept, line) << "a window that did not open";
+                }
+                if (i < p.main_window) {
+                    for (long long n : numbers_of(kept))
+                        EXPECT_LE(std::llabs(n), ON_SCREEN) << key << "=" << kept;
+                }
             }
         }
 }
