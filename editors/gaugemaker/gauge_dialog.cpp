@@ -145,8 +145,7 @@ GaugeDialog::GaugeDialog(GaugeOptions options)
     // program's folder cannot be written.
     d.program_dir = options_.program_dir.empty() ? path_program_dir() + "/" : options_.program_dir;
     const SettingsPlace place = path_settings_file(INS_SETTINGS_FILE, d.program_dir);
-    if (!place.note.empty())
-        std::fprintf(stderr, "GaugeMaker: %s\n", place.note.c_str());
+    path_settings_say(place, "GaugeMaker");
     ini_load(ini_, place.path);
     d.folders = ins_folders_read(ini_, d.program_dir);
     const InsCommandLine cl = ins_parse_command_line(options_.args);

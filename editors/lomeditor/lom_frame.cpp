@@ -25,7 +25,6 @@
 #include <QScreen>
 #include <QTextCursor>
 
-#include <cstdio>
 #include <filesystem>
 
 std::unique_ptr<LomFrame> LomFrame::start(LomOptions options)
@@ -35,8 +34,7 @@ std::unique_ptr<LomFrame> LomFrame::start(LomOptions options)
     if (options.settings_path.empty()) {
         const SettingsPlace place = path_settings_file("LomEditor.ini");
         options.settings_path = place.path;
-        if (!place.note.empty())
-            std::fprintf(stderr, "LomEditor: %s\n", place.note.c_str());
+        path_settings_say(place, "LomEditor");
     }
     IniFile ini;
     ini_load(ini, options.settings_path);

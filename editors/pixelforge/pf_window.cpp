@@ -73,8 +73,7 @@ PfMainWindow::PfMainWindow(PfOptions options)
         options_.program_dir.empty() ? path_program_dir() + "/" : options_.program_dir;
     const SettingsPlace place = path_settings_file(PF_SETTINGS_FILE, sh_.program_dir);
     sh_.settings_path = place.path;
-    if (!place.note.empty())
-        std::fprintf(stderr, "%s: %s\n", PF_NAME, place.note.c_str());
+    path_settings_say(place, PF_NAME);
     import_.face = "ARIAL";
     import_.charset = 1;
     import_.bold = 0;

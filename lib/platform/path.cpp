@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -256,6 +257,12 @@ SettingsPlace path_settings_file(const std::string& name, const std::string& pro
                 beside + " is not copied: " + why + "; the settings start afresh in " + place.path;
     }
     return place;
+}
+
+void path_settings_say(const SettingsPlace& place, std::string_view program)
+{
+    if (!place.note.empty())
+        std::fprintf(stderr, "%.*s: %s\n", int(program.size()), program.data(), place.note.c_str());
 }
 
 bool path_has_drive(std::string_view name)

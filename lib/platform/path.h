@@ -46,6 +46,10 @@ struct SettingsPlace {
 // larger than a settings file can be (INI_MAX_BYTES) copied: the user's copy starts empty.
 SettingsPlace path_settings_file(const std::string& name, const std::string& program_dir = "");
 
+// Tells the user the place's note, when it has one, on standard error as one line after the
+// program's name ("Hardcopy: ...").
+void path_settings_say(const SettingsPlace& place, std::string_view program);
+
 // True when the text starts with a drive letter and a colon ("C:\...", "c:x").
 bool path_has_drive(std::string_view name);
 

@@ -137,8 +137,7 @@ SimWindow::SimWindow(const SimDescription& description, SimStartup startup)
     if (start_.settings_path.empty()) {
         const SettingsPlace place = sim_settings_place();
         start_.settings_path = place.path;
-        if (!place.note.empty())
-            std::fprintf(stderr, "%s: %s\n", row_.name, place.note.c_str());
+        path_settings_say(place, row_.name);
     }
     if (start_.image_path.empty())
         start_.image_path = sim_image_path(row_);

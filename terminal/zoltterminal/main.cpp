@@ -1,8 +1,6 @@
 // Zoltterminal: the windowed serial terminal.
 #include <QApplication>
 
-#include <cstdio>
-
 #include "platform/path.h"
 #include "platform/qt/signal_end.h"
 #include "term_window.h"
@@ -17,8 +15,7 @@ int main(int argc, char** argv)
         options.args.emplace_back(argv[i]);
     const SettingsPlace place = path_settings_file("Zoltterminal.INI");
     options.settings_path = place.path;
-    if (!place.note.empty())
-        std::fprintf(stderr, "Zoltterminal: %s\n", place.note.c_str());
+    path_settings_say(place, "Zoltterminal");
     Tf_main* made = nullptr;
     tf_end_on_signals(ending, &app, made);
     Tf_main window(std::move(options));

@@ -1,8 +1,6 @@
 // Hardcopy: the screen-grab viewer.
 #include <QApplication>
 
-#include <cstdio>
-
 #include "applink/app_window.h"
 #include "hc_dialog.h"
 #include "platform/path.h"
@@ -27,8 +25,7 @@ int main(int argc, char** argv)
     options.program_dir = path_program_dir();
     const SettingsPlace place = path_settings_file(HC_SETTINGS_FILE);
     options.settings_path = place.path;
-    if (!place.note.empty())
-        std::fprintf(stderr, "Hardcopy: %s\n", place.note.c_str());
+    path_settings_say(place, "Hardcopy");
     options.link = link;
     HcDialog* made = nullptr;
     ending.attach(&app, [&made] {

@@ -292,6 +292,16 @@ TEST(Path, ASettingsPathThatIsNoRegularFileIsNeverOpenedAndIsNamed)
     EXPECT_EQ(fs::symlink_status(tmp / "bin/PixelForge.ini").type(), fs::file_type::fifo);
 }
 
+TEST(Path, APlacesNoteIsSaidOnceAfterTheProgramsName)
+{
+    ::testing::internal::CaptureStderr();
+    path_settings_say({"/home/u/.config/dmsuite/Hardcopy.ini", ""}, "Hardcopy");
+    path_settings_say({"/c/Hardcopy.ini", "/p/Hardcopy.ini is a folder, not a settings file"},
+                      "Hardcopy");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Hardcopy: /p/Hardcopy.ini is a folder, not a settings file\n");
+}
+
 TEST(Path, AFileTooLargeForSettingsIsNotCopied)
 {
     run_unprivileged([] {
