@@ -20,6 +20,9 @@
 
 namespace {
 
+// After the line has carried the last byte written, before the module counts as having it.
+constexpr int64_t LINE_CARRIED_SPARE_MS = 20;
+
 // Percentages while sending or reading back: one updating line on a terminal; elsewhere
 // every tenth step on one line, so logs and pipes get no run of carriage returns.
 class Progress {
@@ -192,10 +195,10 @@ int64_t carried(ProgSession& s, int64_t done)
 }
 
 // Waits until the bytes written so far have left the port and crossed the line: the port's
-// own queue first, then what the line may still carry (com_output_ahead), then a twentieth of
-// the line time of the last done bytes more, for a module whose clock goes a little slow; the
-// progress follows when shown. False when the data did not leave or the port hung up
-// (reported; a port that goes while the line carries the data, at once).
+// own queue first, then what the line may still carry (com_output_ahead: what was handed over
+// that the line cannot have carried yet), then LINE_CARRIED_SPARE_MS for the far end to take
+// the last byte in; the progress follows when shown. False when the data did not leave or the
+// port hung up (reported; a port that goes while the line carries the data, at once).
 bool wait_line(ProgSession& s, Progress& progress, int64_t done, int64_t total, bool shown = true)
 {
     const int line = com_line_ms(s.pc, long(done));
@@ -226,7 +229,7 @@ bool wait_line(ProgSession& s, Progress& progress, int64_t done, int64_t total, 
             continue;
         }
         if (until < 0)
-            until = now + line / 20 + 20;
+            until = now + LINE_CARRIED_SPARE_MS;
         if (now >= until)
             return true;
         clock_sleep_ms(uint32_t(std::min<int64_t>(50, until - now)));

@@ -66,17 +66,12 @@ void fail(SerialDevice& dev, PlatformError kind, std::string message)
     dev.error = std::move(message);
 }
 
-// The time the line takes for n bytes at baud (10 bits a byte), in microseconds rounded up.
-int64_t line_us(int64_t n, int baud)
-{
-    return baud > 0 ? (n * 10'000'000 + baud - 1) / baud : 0;
-}
-
 // The line takes n more bytes after what it still carries.
 void note_handed(SerialDevice& dev, size_t n)
 {
     dev.clock_us = serial_clock_us();
-    dev.line_free_us = std::max(dev.line_free_us, dev.clock_us) + line_us(int64_t(n), dev.baud);
+    dev.line_free_us =
+        std::max(dev.line_free_us, dev.clock_us) + serial_line_us(int64_t(n), dev.baud);
 }
 
 std::string errno_text(int e)
@@ -273,7 +268,10 @@ bool open_device(SerialDevice& dev, const std::string& path, const std::string& 
     int lines = TIOCM_DTR | TIOCM_RTS;
     ioctl(fd, TIOCMBIS, &lines);  // a device without modem lines refuses; that is fine
     dev.rts = true;
-    dev.counts_output = serial_output_counted(dev);
+    // Whether the driver counts its output is the device's for as long as it is open.
+    struct stat st {};
+    dev.counts_output =
+        fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && !serial_rdev_is_pty(uint64_t(st.st_rdev));
     serial_error_flags(dev);  // start counting receive errors from here
     return true;
 }
@@ -401,12 +399,24 @@ int serial_output_count(SerialDevice& dev)
 
 bool serial_output_counted(const SerialDevice& dev)
 {
-    struct stat st {};
-    if (dev.fd < 0 || fstat(dev.fd, &st) != 0 || !S_ISCHR(st.st_mode))
-        return false;
+    return dev.fd >= 0 && dev.counts_output;
+}
+
+bool serial_rdev_is_pty(uint64_t rdev)
+{
     // The slaves of pseudo-terminals: majors 136 to 143 (Unix 98), 3 (the old BSD ones).
-    const unsigned m = major(st.st_rdev);
-    return !(m == 3 || (m >= 136 && m <= 143));
+    const unsigned m = major(dev_t(rdev));
+    return m == 3 || (m >= 136 && m <= 143);
+}
+
+int64_t serial_line_us(int64_t n, int baud)
+{
+    return baud > 0 && n > 0 ? (n * SERIAL_BYTE_US_AT_1_BAUD + baud - 1) / baud : 0;
+}
+
+int64_t serial_line_ms(int64_t n, int baud)
+{
+    return (serial_line_us(n, baud) + 999) / 1000;
 }
 
 int64_t serial_clock_us()
@@ -421,8 +431,9 @@ long serial_line_ahead(int64_t line_free_us, int64_t now_us, int baud)
     const int64_t left_us = line_free_us - now_us;
     if (left_us <= 0 || baud <= 0)
         return 0;
-    return long(
-        std::min<int64_t>((left_us * baud + 9'999'999) / 10'000'000, SERIAL_UNCOUNTED_HOLD));
+    return long(std::min<int64_t>((left_us * baud + SERIAL_BYTE_US_AT_1_BAUD - 1) /
+                                      SERIAL_BYTE_US_AT_1_BAUD,
+                                  SERIAL_UNCOUNTED_HOLD));
 }
 
 long serial_output_ahead(SerialDevice& dev)
@@ -672,8 +683,8 @@ bool serial_drain_output(SerialDevice& dev, int timeout_ms, SerialStop stop)
         // The queue gives no sign when it empties: looked at again after about the time the
         // line takes for what is left (1 to 20 ms), so that a slow line is not asked every
         // millisecond and a fast one is not waited for long.
-        const int line_ms = dev.baud > 0 ? int(int64_t(left) * 10000 / dev.baud) : 1;
-        if (wait_or_stop(dev, 0, std::clamp(line_ms, 1, 20), stop) < 0)
+        const int64_t line_ms = serial_line_ms(left, dev.baud);
+        if (wait_or_stop(dev, 0, int(std::clamp<int64_t>(line_ms, 1, 20)), stop) < 0)
             return false;
     }
 }
@@ -682,11 +693,18 @@ bool serial_discard_output(SerialDevice& dev)
 {
     if (dev.fd < 0 || tcflush(dev.fd, TCOFLUSH) != 0)
         return false;
-    // What the driver held has gone; a FIFO may still send what it took, a pseudo-terminal's
-    // far end still gets what it took in.
-    const long kept = dev.counts_output ? SERIAL_FIFO_BYTES : SERIAL_UNCOUNTED_KEPT;
-    dev.line_free_us = std::min(dev.line_free_us, serial_clock_us() + line_us(kept, dev.baud));
+    // The line carries no more than what the drop leaves.
+    const long kept = serial_drop_bounds(dev.counts_output, 0).kept;
+    dev.line_free_us =
+        std::min(dev.line_free_us, serial_clock_us() + serial_line_us(kept, dev.baud));
     if (dev.discard_observer)
         dev.discard_observer();
     return true;
+}
+
+SerialDrop serial_drop_bounds(bool counted, long held)
+{
+    if (counted)
+        return {.lost = std::max(held, 0L), .kept = SERIAL_FIFO_BYTES};
+    return {.lost = SERIAL_UNCOUNTED_HOLD, .kept = SERIAL_UNCOUNTED_KEPT};
 }

@@ -161,10 +161,24 @@ int serial_output_count(SerialDevice& dev);
 
 // True when the driver counts what waits in its output queue: a serial port does (what it
 // holds for the line); a pseudo-terminal reports 0 whatever its far end has not read yet.
+// Found once as the device opens (SerialDevice::counts_output); false when nothing is open.
 bool serial_output_counted(const SerialDevice& dev);
+
+// True for the device number (st_rdev) of a pseudo-terminal's slave side: the one answer to
+// whether a port is a pseudo-terminal.
+bool serial_rdev_is_pty(uint64_t rdev);
 
 // The microseconds of the monotonic clock the device counts its line time in.
 int64_t serial_clock_us();
+
+// A byte on the line is 10 bits (start, 8 data, stop): so many microseconds at 1 baud.
+constexpr int64_t SERIAL_BYTE_US_AT_1_BAUD = 10'000'000;
+
+// The time a line at baud takes for n bytes, in microseconds rounded up; 0 without a rate or
+// bytes. Every line time is counted here.
+int64_t serial_line_us(int64_t n, int baud);
+// The same in milliseconds, rounded up.
+int64_t serial_line_ms(int64_t n, int baud);
 
 // The bytes a line at baud cannot have carried by now_us of what it carries until
 // line_free_us, as if it carried them back to back, rounded up; never more than
@@ -227,6 +241,18 @@ bool serial_drain_output(SerialDevice& dev, int timeout_ms, SerialStop stop = {}
 
 // Drops what waits in the output queue, so that closing the device does not wait for a line
 // that does not carry it (a peer holding CTS low keeps a close waiting for many seconds): the
-// line then carries at most what the drop leaves (a FIFO's bytes; SERIAL_UNCOUNTED_KEPT of a
-// pseudo-terminal). False when nothing is open or the driver refuses.
+// line then carries at most what the drop leaves (serial_drop_bounds). False when nothing is
+// open or the driver refuses.
 bool serial_discard_output(SerialDevice& dev);
+
+// What a drop of the output does to what the line had not carried yet, as far as the port can
+// tell: at most `lost` bytes of it never reach the far end, and at most `kept` of them still do.
+// A driver that counts its output (`counted`) said what it held (`held`), which is what the drop
+// took, and its FIFO still sends what it has (SERIAL_FIFO_BYTES). A pseudo-terminal cannot say:
+// all it may hold may have gone (SERIAL_UNCOUNTED_HOLD), and its far end still gets what its
+// line discipline took in already (SERIAL_UNCOUNTED_KEPT).
+struct SerialDrop {
+    long lost = 0;
+    long kept = 0;
+};
+SerialDrop serial_drop_bounds(bool counted, long held);

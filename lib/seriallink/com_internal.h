@@ -24,8 +24,6 @@ bool com_cancelled(const PortConfig& pc);
 // The caller's cancel as a stop of the device's waits for its output.
 SerialStop com_stop(const PortConfig& pc);
 
-// True for the device number of a pseudo-terminal's slave side.
-bool com_rdev_is_pty(uint64_t rdev);
 // The device at path, whose inode is st (nothing for what is no character device).
 ComDevice com_device_of(const std::string& path, const struct stat& st);
 // Notes the open device in pc.opened (com_open).

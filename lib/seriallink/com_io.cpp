@@ -47,10 +47,7 @@ SerialStop com_stop(const PortConfig& pc)
 
 int com_line_ms(const PortConfig& pc, long n)
 {
-    const int baud = pc.baud;
-    if (baud <= 0 || n <= 0)
-        return 0;
-    return int((int64_t(n) * 10 * 1000 + baud - 1) / baud);
+    return int(serial_line_ms(n, pc.baud));
 }
 
 bool com_flush(PortConfig& pc, int timeout_ms)

@@ -65,9 +65,9 @@ constexpr size_t COM_UNCOUNTED_HOLD = size_t(SERIAL_UNCOUNTED_HOLD);
 bool com_output_counted(const PortConfig& pc);
 
 // Of the last `handed` bytes handed to the line before a stop dropped the output, how many may
-// have gone with it: the driver's count (com_discard_output's result `held`), or when it keeps
-// none (`counted` false) all of them up to COM_UNCOUNTED_HOLD. Only the rest is known to have
-// gone. A drop that did not happen (held < 0) took none.
+// have gone with it (serial_drop_bounds): the driver's count (com_discard_output's result
+// `held`), or when it keeps none (`counted` false) all of them up to COM_UNCOUNTED_HOLD. Only the
+// rest is known to have gone. A drop that did not happen (held < 0) took none.
 size_t com_maybe_dropped(size_t handed, long held, bool counted);
 
 // True while a link is open.

@@ -41,7 +41,7 @@ ComDevice com_device_of(const std::string& path, const struct stat& st)
 {
     if (!S_ISCHR(st.st_mode))
         return {};
-    ComDevice d{.pty = com_rdev_is_pty(uint64_t(st.st_rdev)),
+    ComDevice d{.pty = serial_rdev_is_pty(uint64_t(st.st_rdev)),
                 .rdev = uint64_t(st.st_rdev),
                 .made_ns = change_ns(st)};
     d.via_link = link_of(path, &d.link_ino, &d.link_made_ns);

@@ -180,12 +180,6 @@ bool read_note_file(const std::string& path, std::vector<uint8_t>& out, std::str
     return why.empty();
 }
 
-// The line time of n bytes at rate, in ms (10 bits a byte).
-int64_t line_ms_at(int rate, uint64_t n)
-{
-    return rate > 0 ? int64_t((n * 10 * 1000 + uint64_t(rate) - 1) / uint64_t(rate)) : 0;
-}
-
 // A port's name in the notes: its number (the port table keeps it across re-plugging), or a
 // pseudo-terminal's device, however it is reached (by its own name, or through a link that
 // may lead to another one later): its line lives as long as it does, and two such lines
@@ -424,7 +418,8 @@ std::string line_note_check(const LineNote& n, const LineNoteBounds& b, int64_t 
         return "its fill of " + std::to_string(std::max(n.fill.bytes, n.most.bytes)) +
                " bytes is longer than the module's longest record (" + std::to_string(b.fill_max) +
                ")";
-    const int64_t longest = line_ms_at(n.rate, COM_UNCOUNTED_HOLD + b.fill_max) + 2 * BUSY_AHEAD_MS;
+    const int64_t longest =
+        serial_line_ms(int64_t(COM_UNCOUNTED_HOLD + b.fill_max), n.rate) + 2 * BUSY_AHEAD_MS;
     if (n.busy_until_ms > now_ms && n.busy_until_ms - now_ms > longest)
         return "the line would be busy for " + std::to_string((n.busy_until_ms - now_ms) / 1000) +
                " s, longer than a port can hold at " + std::to_string(n.rate) + " baud";

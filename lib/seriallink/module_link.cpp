@@ -84,6 +84,12 @@ constexpr int WAIT_STEP_MS = 100;
 // The step in which a wait asks the stop when nothing wakes it for one.
 constexpr int WAIT_ASK_MS = 10;
 
+// Something may stop the link's waits that they ask about (module_link_stopped).
+bool stoppable(const ModuleLink& ml)
+{
+    return ml.stop || ml.stopped_by || (ml.pc && ml.pc->cancel);
+}
+
 // The open port of a link, or null (a simulator's window, nothing open).
 PortConfig* open_port_of(const ModuleLink& ml)
 {
@@ -124,10 +130,12 @@ bool module_link_wait(const ModuleLink& ml, int ms)
         } while (given < ms);
         return true;
     }
-    // The wait sleeps on the port's cancel descriptor and on the port itself, which reports its
-    // end (a hang-up, an error) whatever is asked of it. Without a cancel descriptor, and while
-    // it stays readable for a reason that stops nothing, the stop is asked every 10 ms.
-    const int cancel = ml.pc && !ml.link ? ml.pc->cancel_fd : -1;
+    // The wait sleeps until its time is up on the port itself, which reports its end (a hang-up,
+    // an error) whatever is asked of it, and on the port's cancel descriptor where something may
+    // stop it: each wake asks the stop. Only a stop that no descriptor wakes the wait for (there
+    // is none, or it stays readable for a reason that stops nothing) is asked every 10 ms.
+    const bool asked = stoppable(ml);
+    const int cancel = asked && ml.pc && !ml.link ? ml.pc->cancel_fd : -1;
     const uint64_t end = clock_now_ms() + uint64_t(ms);
     bool cancel_woke = false;
     while (!module_link_stopped(ml)) {
@@ -139,18 +147,19 @@ bool module_link_wait(const ModuleLink& ml, int ms)
         const PortConfig* pc = open_port_of(ml);
         if (pc && pc->dev.fd >= 0)
             fds[n++] = {pc->dev.fd, 0, 0};
-        const bool asks = cancel < 0 || cancel_woke;
-        if (!asks)
+        const bool ticks = asked && (cancel < 0 || cancel_woke);
+        const bool on_cancel = cancel >= 0 && !ticks;
+        if (on_cancel)
             fds[n++] = {cancel, POLLIN, 0};
         const uint64_t left = end - now;
-        if (!sleep_on(fds, n, asks ? std::min<uint64_t>(left, WAIT_ASK_MS) : left)) {
+        if (!sleep_on(fds, n, ticks ? std::min<uint64_t>(left, WAIT_ASK_MS) : left)) {
             clock_sleep_ms(uint32_t(std::min<uint64_t>(left, WAIT_ASK_MS)));
             continue;
         }
         // A port that has ended ends the wait: the caller's next call on it finds it gone.
         if (pc && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)))
             return true;
-        cancel_woke = !asks && (fds[n - 1].revents & POLLIN);
+        cancel_woke = on_cancel && (fds[n - 1].revents & POLLIN);
     }
     return false;
 }

@@ -85,8 +85,10 @@ bool module_link_stopped(const ModuleLink& ml);
 // meanwhile (its far end closed, the adapter pulled out) ends the wait at once (true: the next
 // call on the port finds it gone). On a port with a cancel descriptor (PortConfig::cancel_fd) it
 // sleeps until that descriptor or the port wakes it, so whatever stops the link should make the
-// descriptor readable; otherwise it asks every 10 ms. A program's own pause (ModuleLink::pause)
-// is given the wait in steps of at most 100 ms, the port looked at between them.
+// descriptor readable; without one it asks every 10 ms while something may stop it (stop,
+// stopped_by, the port's cancel), and sleeps its whole time where nothing can. A program's own
+// pause (ModuleLink::pause) is given the wait in steps of at most 100 ms, the port looked at
+// between them.
 bool module_link_wait(const ModuleLink& ml, int ms);
 
 // Sends bytes as module input (raw, as protocol data, or posted to the simulator). False

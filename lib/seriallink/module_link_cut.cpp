@@ -3,10 +3,14 @@
 
 #include "module_link_internal.h"
 
+#include <sys/timerfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <utility>
 
 #include "platform/clock.h"
+#include "platform/wake_set.h"
 #include "seriallink/com_link.h"
 #include "seriallink/proto_frame.h"
 #include "seriallink/proto_link.h"
@@ -66,15 +70,31 @@ int fill_line_ms(const ModuleLink& ml, const PacedSendOptions& opt, size_t n)
 
 // The port's waits end when the fill's abort says so, not when the send's stop says so, for as
 // long as the fill goes: only a module that stops taking it (a packet's own attempts, the
-// line's own hold) or the abort ends it.
+// line's own hold) or the abort ends it. They sleep on the program's cancel descriptor (what
+// stops the program may end the fill), joined for a fill with a time of its own (until_ms on
+// clock_now_ms, 0: none) by a timer that wakes them once that time is up. Without the
+// program's descriptor the abort is asked as the port's waits ask a cancel that nothing wakes
+// them for.
 class FillWaits {
 public:
-    FillWaits(PortConfig* pc, std::function<bool()> abort) : pc_(pc)
+    FillWaits(PortConfig* pc, std::function<bool()> abort, uint64_t until_ms) : pc_(pc)
     {
         if (!pc_)
             return;
         cancel_ = std::exchange(pc_->cancel, std::move(abort));
-        fd_ = std::exchange(pc_->cancel_fd, -1);
+        fd_ = pc_->cancel_fd;
+        if (fd_ < 0 || until_ms == 0)
+            return;
+        // A timer that cannot be made leaves the abort to be asked.
+        pc_->cancel_fd = -1;
+        timer_ = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+        const uint64_t now = clock_now_ms();
+        const uint64_t ms = until_ms > now ? until_ms - now : 0;
+        itimerspec at{};
+        at.it_value = {.tv_sec = time_t(ms / 1000), .tv_nsec = long(ms % 1000) * 1000000L + 1};
+        if (timer_ >= 0 && timerfd_settime(timer_, 0, &at, nullptr) == 0 && wake_.add(fd_) &&
+            wake_.add(timer_))
+            pc_->cancel_fd = wake_.fd();
     }
     ~FillWaits()
     {
@@ -82,6 +102,8 @@ public:
             return;
         pc_->cancel = std::move(cancel_);
         pc_->cancel_fd = fd_;
+        if (timer_ >= 0)
+            ::close(timer_);
     }
     FillWaits(const FillWaits&) = delete;
     FillWaits& operator=(const FillWaits&) = delete;
@@ -90,6 +112,8 @@ private:
     PortConfig* pc_;
     std::function<bool()> cancel_;
     int fd_ = -1;
+    int timer_ = -1;
+    WakeSet wake_;
 };
 
 // What is left of fill once the module took its first `taken` bytes (acknowledged frames): of
@@ -104,13 +128,13 @@ UploadFill fill_left(UploadFill fill, size_t taken)
 }
 
 // Sends fill bytes as the module takes its input, paced as opt says (without its callbacks and
-// without asking the packet size again); its waits end only at abort. True when all went;
-// taken: the bytes the module is known to have taken (acknowledged frames; raw, none is known).
+// without asking the packet size again); its waits end only at abort, which ends them at the
+// latest once until_ms (on clock_now_ms; 0: no such time) has come. True when all went; taken:
+// the bytes the module is known to have taken (acknowledged frames; raw, none is known).
 bool send_fill(ModuleLink& ml, std::span<const uint8_t> fill, const PacedSendOptions& opt,
-               const std::function<bool()>& abort, size_t* taken = nullptr)
+               const std::function<bool()>& abort, size_t* taken = nullptr, uint64_t until_ms = 0)
 {
-    FillWaits waits(
-        ml.link ? nullptr : ml.pc, abort ? abort : [] { return false; });
+    FillWaits waits(ml.link ? nullptr : ml.pc, abort, until_ms);
     ModuleLink fl = ml;
     fl.stop = nullptr;
     fl.pause = {};
@@ -505,7 +529,7 @@ NotedLine complete_noted(ModuleLink& ml, const PacedSendOptions& opt, const Line
         const std::function<bool()> fill_ends = [&stop, until = started + own] {
             return stop() || clock_now_ms() >= until;
         };
-        done.filled = send_fill(ml, fill, fo, fill_ends, &taken);
+        done.filled = send_fill(ml, fill, fo, fill_ends, &taken, started + own);
         done.lost = !com_is_open(pc) || (!done.filled && link_error_lost(ml.last));
         if (!done.filled && !stop() && !done.lost && clock_now_ms() >= started + own)
             module_link_notice(ml, "the module took " +

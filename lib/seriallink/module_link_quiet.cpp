@@ -6,18 +6,6 @@
 
 #include "platform/serial_device.h"
 
-namespace {
-
-constexpr int64_t US_PER_BYTE_TEN_BITS = 10'000'000;  // µs of 10 bits at 1 baud
-
-// The µs of line n bytes take at baud, rounded up.
-int64_t line_us(int64_t n, int baud)
-{
-    return (n * US_PER_BYTE_TEN_BITS + baud - 1) / baud;
-}
-
-}  // namespace
-
 RawNoteCheck raw_note_check(const RawNoteSend& s, size_t sent, const RawNoteAt& at, long ahead)
 {
     RawNoteCheck c;
@@ -28,7 +16,7 @@ RawNoteCheck raw_note_check(const RawNoteSend& s, size_t sent, const RawNoteAt& 
     c.lo = handed - on_line;
     c.hi = std::max(std::min(sent + at.chunk, s.size), handed);
     const int64_t n = int64_t(std::max(ahead, 0L)) + int64_t(at.chunk);
-    c.line_ms = s.baud > 0 && n > 0 ? int((n * 10 * 1000 + s.baud - 1) / s.baud) : 0;
+    c.line_ms = int(serial_line_ms(n, s.baud));
     c.busy_ms = at.clock_us / 1000 + s.offset_ms + c.line_ms;
     return c;
 }
@@ -62,38 +50,39 @@ RawNoteQuiet raw_note_quiet(const RawNoteSend& s, const RawNoteAt& at, size_t lo
     int64_t clock_to = INT64_MAX;
     // Then through what the line cannot have carried: while it is more than the hold (the
     // line's end no nearer than the hold's line time), the hold is what is ahead.
-    const int64_t hold_at = at.line_free_us - line_us(hold, baud);
+    const int64_t hold_at = at.line_free_us - serial_line_us(hold, baud);
     if (t0 <= hold_at) {
         clock_to = hold_at;
     } else {
         // handed(w) - A(t) < held_lo, with A(t) >= (line_free - t) x baud / 10^7: the slack
         // at the check, no less than held_lo - handed + A, halved between the bytes written
         // from here and the bytes the line carries from here.
-        const int64_t ahead =
-            (at.line_free_us - t0) > 0 ? (at.line_free_us - t0) * baud / US_PER_BYTE_TEN_BITS : 0;
+        const int64_t ahead = (at.line_free_us - t0) > 0
+                                  ? (at.line_free_us - t0) * baud / SERIAL_BYTE_US_AT_1_BAUD
+                                  : 0;
         const int64_t slack = held_lo - (from + w0 - written0) + ahead - 1;
         if (slack < 2)
             return RawNoteQuiet{};
         const int64_t half = std::min<int64_t>(slack / 2, int64_t(1) << 36);
         written_to = std::min(written_to, w0 + half);
-        clock_to = t0 + half * US_PER_BYTE_TEN_BITS / baud;
+        clock_to = t0 + half * SERIAL_BYTE_US_AT_1_BAUD / baud;
     }
     // The busy mark: (B - offset - 1) ms of the port's clock, less the line time of the chunk
     // and what is ahead (at most the hold; and a byte's rounding when it follows the line).
     const int64_t until_us = (note.busy_until_ms - s.offset_ms - 1) * 1000;
-    const int64_t by_hold = until_us - line_us(hold + int64_t(at.chunk), baud);
+    const int64_t by_hold = until_us - serial_line_us(hold + int64_t(at.chunk), baud);
     if (t0 <= by_hold) {
         clock_to = std::min(clock_to, by_hold);
     } else {
         // Busy no later than max(line's end, t) / 1000 + offset + line(k + 1) + 1 ms, and each
         // byte written puts the line's end later by at most its line time and a microsecond.
-        const int64_t end_us = until_us - line_us(int64_t(at.chunk) + 1, baud);
+        const int64_t end_us = until_us - serial_line_us(int64_t(at.chunk) + 1, baud);
         const int64_t then = std::max(at.line_free_us, t0);
         if (end_us - then < 2)
             return RawNoteQuiet{};
         const int64_t half = (end_us - then) / 2;
         clock_to = std::min(clock_to, then + half);
-        written_to = std::min(written_to, w0 + half / (line_us(1, baud) + 1));
+        written_to = std::min(written_to, w0 + half / (serial_line_us(1, baud) + 1));
     }
     if (written_to < w0 || clock_to < t0)
         return RawNoteQuiet{};

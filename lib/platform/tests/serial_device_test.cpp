@@ -496,6 +496,27 @@ TEST(SerialDevice, WhatIsAheadIsNoMoreThanThePortHolds)
     EXPECT_EQ(serial_output_ahead(dev), 0);
 }
 
+// A line's time for n bytes: 10 bits a byte, rounded up, in microseconds and in milliseconds
+// alike; nothing without a rate or bytes.
+TEST(SerialDevice, TheLineTimeOfBytesIsRoundedUp)
+{
+    struct Case {
+        int64_t n;
+        int baud;
+        int64_t us, ms;
+    };
+    const Case cases[] = {
+        {1, 9600, 1042, 2}, {96, 9600, 100000, 100},
+        {1, 115200, 87, 1}, {28672, 1200, 238933334, 238934},
+        {0, 9600, 0, 0},    {-5, 9600, 0, 0},
+        {100, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(serial_line_us(c.n, c.baud), c.us) << c.n << " bytes at " << c.baud;
+        EXPECT_EQ(serial_line_ms(c.n, c.baud), c.ms) << c.n << " bytes at " << c.baud;
+    }
+}
+
 TEST(SerialDevice, APseudoTerminalHasNoModemLinesUntilItHangsUp)
 {
     Pty pty;

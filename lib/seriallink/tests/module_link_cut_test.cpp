@@ -25,6 +25,7 @@
 #include "support/own_mounts.h"
 #include "support/pty_memory_module.h"
 #include "support/pty_module.h"
+#include "support/thread_wakes.h"
 
 namespace {
 
@@ -668,39 +669,58 @@ TEST(CompleteNoted, AWaitForTheLineEndsWhenThePortEnds)
 // A note of the small protocol on a line whose module speaks none (a raw module, nothing that
 // acknowledges): the fill is said as it begins, with what it waits for, and given up after its
 // own time rather than after every attempt of the programmer's room request (a hundred of
-// half a second); the module takes none of it, so nothing is left to complete.
+// half a second); the module takes none of it, so nothing is left to complete. A program whose
+// stop wakes its waits by a descriptor has the fill's waits sleep on it too, woken as the
+// fill's time is up, not every tick (counted as the thread's wake-ups).
 TEST(CompleteNoted, AFillTheModuleDoesNotTakeIsSaidAndGivenUpInItsTime)
 {
-    CutLine line;
-    PortConfig& pc = line.pc;
-    line.open(false);
-    pc.retries = 100;
-    pc.timing.ack_wait = 50;
-    LineNote note = cut_note(line, 0, true);
-    note.fill = {.bytes = 100};
-    ASSERT_TRUE(line_note_store(pc, note));
-    std::vector<std::string> said;
-    ModuleLink ml{.pc = &pc};
-    ml.notice = [&](const std::string& text) { said.push_back(text); };
-    PacedSendOptions programmer;
-    programmer.chunk = 64;
-    programmer.room = PacedRoom::ASK;
-    programmer.room_asks = 100;
-    const auto start = std::chrono::steady_clock::now();
-    const NotedLine done = module_link_complete_noted(ml, programmer);
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_FALSE(done.filled);
-    EXPECT_FALSE(done.stopped);
-    EXPECT_EQ(done.fill_bytes, 100u);
-    // Twice the fill's line time and 3 s; the room request alone takes 50 s.
-    EXPECT_LT(took, std::chrono::seconds(30));
-    ASSERT_EQ(said.size(), 2u);
-    EXPECT_THAT(said[0], ::testing::HasSubstr("100 bytes in the small protocol at 9600 baud"));
-    EXPECT_THAT(said[1], ::testing::HasSubstr("given up"));
-    EXPECT_EQ(pc.protocol, PROTOCOL_RAW);
-    LineNote after;
-    ASSERT_TRUE(line_note_load(pc, after));
-    EXPECT_TRUE(after.fill.empty());
+    for (const bool woken : {false, true}) {
+        SCOPED_TRACE(woken ? "a program whose stop wakes its waits" : "a stop asked");
+        CutLine line;
+        PortConfig& pc = line.pc;
+        line.open(false);
+        pc.retries = 100;
+        pc.timing.ack_wait = 50;
+        const int wake = eventfd(0, EFD_CLOEXEC);
+        ASSERT_GE(wake, 0);
+        if (woken) {
+            pc.cancel = [] { return false; };
+            pc.cancel_fd = wake;
+        }
+        LineNote note = cut_note(line, 0, true);
+        note.fill = {.bytes = 100};
+        ASSERT_TRUE(line_note_store(pc, note));
+        std::vector<std::string> said;
+        ModuleLink ml{.pc = &pc};
+        ml.notice = [&](const std::string& text) { said.push_back(text); };
+        PacedSendOptions programmer;
+        programmer.chunk = 64;
+        programmer.room = PacedRoom::ASK;
+        programmer.room_asks = 100;
+        const auto start = std::chrono::steady_clock::now();
+        const long wakes = thread_wakes();
+        const NotedLine done = module_link_complete_noted(ml, programmer);
+        const long woke = thread_wakes() - wakes;
+        const auto took = std::chrono::steady_clock::now() - start;
+        ::close(wake);
+        EXPECT_FALSE(done.filled);
+        EXPECT_FALSE(done.stopped);
+        EXPECT_EQ(done.fill_bytes, 100u);
+        // Twice the fill's line time and 3 s; the room request alone takes 50 s.
+        EXPECT_LT(took, std::chrono::seconds(30));
+        // Some 3 s of 10 ms ticks would be hundreds.
+        if (woken) {
+            EXPECT_LT(woke, 60);
+        }
+        ASSERT_EQ(said.size(), 2u);
+        EXPECT_THAT(said[0], ::testing::HasSubstr("100 bytes in the small protocol at 9600 baud"));
+        EXPECT_THAT(said[1], ::testing::HasSubstr("given up"));
+        EXPECT_EQ(pc.protocol, PROTOCOL_RAW);
+        EXPECT_EQ(pc.cancel_fd, woken ? wake : -1);
+        LineNote after;
+        ASSERT_TRUE(line_note_load(pc, after));
+        EXPECT_TRUE(after.fill.empty());
+    }
 }
 
 // A note outside what the reader's modules do (a forged or damaged one) is named in one line,

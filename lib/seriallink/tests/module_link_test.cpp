@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <numeric>
@@ -10,6 +12,7 @@
 #include "seriallink/com_link.h"
 #include "support/pty_link_test.h"
 #include "support/pty_small_module.h"
+#include "support/thread_wakes.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -305,6 +308,32 @@ TEST_F(ModuleLinkTest, ARawAnswerEndsWhenStoppedOrThePortGoes)
     ModuleLink pulled{.pc = &pc, .pause = [&](int) { pty.close_master(); }};
     EXPECT_EQ(module_link_answer(pulled, reply, 9, forever), 0);
     EXPECT_TRUE(link_error_lost(pulled.last)) << link_error_message(pulled.last);
+}
+
+// A wait on a port sleeps its time through, waking for no tick, where nothing can stop it and
+// where what may stop it wakes it by a cancel descriptor (counted as the thread's wake-ups).
+TEST_F(ModuleLinkTest, AWaitSleepsThroughWhereNothingNeedsAsking)
+{
+    const int wake = eventfd(0, EFD_CLOEXEC);
+    ASSERT_GE(wake, 0);
+    const std::pair<const char*, bool> cases[] = {
+        {"nothing can stop it", false},
+        {"a stop wakes it by its descriptor", true},
+    };
+    for (const auto& [what, stoppable] : cases) {
+        SCOPED_TRACE(what);
+        ModuleLink ml{.pc = &pc};
+        if (stoppable) {
+            pc.cancel = [] { return false; };
+            pc.cancel_fd = wake;
+        }
+        const long before = thread_wakes();
+        EXPECT_TRUE(module_link_wait(ml, 300));
+        EXPECT_LE(thread_wakes() - before, 5);
+        pc.cancel = {};
+        pc.cancel_fd = -1;
+    }
+    ::close(wake);
 }
 
 // The port follows the module's new rate only when the command went out.
