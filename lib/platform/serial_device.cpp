@@ -206,6 +206,7 @@ SerialDevice& SerialDevice::operator=(SerialDevice&& other) noexcept
     counts_output = other.counts_output;
     modem_override = std::move(other.modem_override);
     counters_override = std::move(other.counters_override);
+    output_count_override = std::move(other.output_count_override);
     write_observer = std::move(other.write_observer);
     discard_observer = std::move(other.discard_observer);
     refuses_rate = std::move(other.refuses_rate);
@@ -392,6 +393,8 @@ int serial_input_count(SerialDevice& dev)
 int serial_output_count(SerialDevice& dev)
 {
     int n = 0;
+    if (dev.fd >= 0 && dev.output_count_override)
+        return dev.output_count_override();
     if (dev.fd < 0 || ioctl(dev.fd, TIOCOUTQ, &n) != 0)
         return -1;
     return n;
@@ -448,12 +451,16 @@ long serial_output_ahead_at(SerialDevice& dev, int64_t now_us)
 {
     if (dev.fd < 0)
         return 0;
-    const long timed = serial_line_ahead(dev.line_free_us, now_us, dev.baud);
     if (!dev.counts_output)
-        return timed;
+        return serial_line_ahead(dev.line_free_us, now_us, dev.baud);
     // A driver that counts what it holds says so; its FIFO holds at most a little of what
-    // the line cannot have carried yet.
+    // the line cannot have carried yet. What the driver still holds leaves no sooner than its
+    // line time from now (a line its handshake held back, an adapter's latency): the line is
+    // free no earlier, so that the FIFO's last bytes still count once the queue is empty.
     const long held = std::max(serial_output_count(dev), 0);
+    if (held > 0)
+        dev.line_free_us = std::max(dev.line_free_us, now_us + serial_line_us(held, dev.baud));
+    const long timed = serial_line_ahead(dev.line_free_us, now_us, dev.baud);
     return std::min(held + std::min(timed, SERIAL_FIFO_BYTES), SERIAL_UNCOUNTED_HOLD);
 }
 

@@ -106,6 +106,9 @@ struct SerialDevice {
     // pseudo-terminal cannot produce): true with the counts, false for a driver that keeps
     // none. Empty = ask the driver.
     std::function<bool(SerialErrorCounts&)> counters_override;
+    // Replaces the driver's count of what its output queue holds (for tests of a driver that
+    // counts, which a pseudo-terminal is not): the bytes it holds. Empty = ask the driver.
+    std::function<int()> output_count_override;
     // Refuses rates as a driver or an adapter may (tests of a rate a port cannot take): true
     // for a rate it does not take. Empty = every rate the platform has that the driver keeps.
     std::function<bool(int baud)> refuses_rate;

@@ -496,6 +496,31 @@ TEST(SerialDevice, WhatIsAheadIsNoMoreThanThePortHolds)
     EXPECT_EQ(serial_output_ahead(dev), 0);
 }
 
+// A driver that counts its output and held its bytes past their line time (its handshake
+// held the line back): once its queue is empty, the bytes its FIFO took last are still ahead
+// for their line time, not taken for carried because the send began long ago.
+TEST(SerialDevice, ADriverThatHeldItsBytesLeavesItsFifoTheirLineTime)
+{
+    Pty pty;
+    SerialDevice dev;
+    ASSERT_TRUE(serial_open(dev, pty.path, 1200, false));
+    int held = 0;
+    dev.counts_output = true;
+    dev.output_count_override = [&held] { return held; };
+    const std::vector<uint8_t> out(100, 'a');
+    ASSERT_EQ(serial_write(dev, out.data(), out.size(), 1000), out.size());
+    pty.take(out.size());
+    // Long after the line could have carried them, the driver still holds 80 of them.
+    const int64_t later = dev.clock_us + 10 * serial_line_us(100, 1200);
+    held = 80;
+    EXPECT_EQ(serial_output_ahead_at(dev, later), 80 + SERIAL_FIFO_BYTES);
+    // Its queue empties: what the FIFO took is on its way for up to its line time.
+    held = 0;
+    const int64_t emptied = later + serial_line_us(80 - SERIAL_FIFO_BYTES, 1200);
+    EXPECT_EQ(serial_output_ahead_at(dev, emptied), SERIAL_FIFO_BYTES);
+    EXPECT_EQ(serial_output_ahead_at(dev, emptied + serial_line_us(SERIAL_FIFO_BYTES, 1200)), 0);
+}
+
 // A line's time for n bytes: 10 bits a byte, rounded up, in microseconds and in milliseconds
 // alike; nothing without a rate or bytes.
 TEST(SerialDevice, TheLineTimeOfBytesIsRoundedUp)
