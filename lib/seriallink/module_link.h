@@ -349,6 +349,9 @@ RecordEnd module_link_complete_record(ModuleLink& ml, std::span<const uint8_t> s
 // stays); stopped while the line may still carry the earlier bytes, the port keeps their rate
 // (its program then closes it). A note that cannot be written is said once each time the port
 // opens.
+// A note at a rate the port does not take is named with the port's reason ("line note <path> not
+// followed (<why>): ...") and kept; a port that has gone at that rate change is lost as in the
+// wait.
 struct NotedLine {
     bool noted = false;     // there was a note for the port
     bool filled = false;    // a fill went

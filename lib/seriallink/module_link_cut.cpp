@@ -484,8 +484,17 @@ NotedLine complete_noted(ModuleLink& ml, const PacedSendOptions& opt, const Line
     // What the line still carries and the fill go at the rate the module took the send at,
     // as it took it.
     if (note.rate != (com_get_baud(pc) > 0 ? com_get_baud(pc) : pc.baud) &&
-        !com_set_baud(pc, note.rate))
+        !com_set_baud(pc, note.rate)) {
+        // A port that has gone ends it as in the wait; one that does not take the rate leaves
+        // the note as it is, and says so.
+        done.lost = pc.last == LinkError::REMOVED;
+        if (!done.lost)
+            module_link_notice(ml, "line note " + path + " not followed (" +
+                                       com_rate_failure_text(pc, note.rate) +
+                                       "): what an earlier program left on the line is not "
+                                       "completed");
         return done;
+    }
     pc.protocol = note.protocol;
     // What stops the link stops the waits and the fill (the port's own cancel is the fill's
     // for its time).

@@ -96,7 +96,7 @@ int term_main(Term& t, const std::vector<std::string>& args, const std::string& 
     t.tl.hardcopy_base = (menu ? t.program_dir : std::string()) + "Hardcopy";
     if (t.pc.protocol != PROTOCOL_RAW && com_is_open(t.pc) && !term_ask_module_name(t))
         return end_at_start(t);
-    term_show_title(t);
+    term_show_title(t, t.port_lost ? TITLE_DISCONNECTED : TITLE_NORMAL);
     screen_setup(t);
     int result = term_loop(t);
     screen_restore(t);

@@ -216,7 +216,12 @@ bool term_open_line(Term& t, int port, int baud)
     if (!opened)
         return false;
     TermStopScope stop(t, TermStopBy::ALT_F4);
-    module_link_complete_noted(term_module_link(t));
+    if (module_link_complete_noted(term_module_link(t)).lost) {
+        // The port went while the line was given its time: as when a read finds it gone, the
+        // title says so at once and the main loop opens it again once it is back.
+        t.port_lost = true;
+        term_show_title(t, TITLE_DISCONNECTED);
+    }
     return true;
 }
 
@@ -298,7 +303,7 @@ int choose_port(Term& t, int row)
         return 0;
     }
     com_close(t.pc);
-    if (com_open(t.pc, l.port, 230400))
+    if (!t.port_lost && com_open(t.pc, l.port, 230400))
         l.high_rate = true;
     com_close(t.pc);
     if (entry.kind == PORT_KIND_CDC) {
@@ -341,6 +346,9 @@ int choose_port(Term& t, int row)
         }
         term_printf(t, "%d Baud\n", l.baud);
     }
+    // A port that went meanwhile is opened at the chosen rate once it is back (the main loop).
+    if (t.port_lost)
+        return 1;
     if (!com_open(t.pc, l.port, l.baud)) {
         if (l.baud <= 115200)
             term_printf(t, "\nError: cannot open COM%d!", l.port);

@@ -45,6 +45,7 @@
 #include "platform/process.h"
 #include "platform/qt/screen_place.h"
 #include "platform/qt/signal_end.h"
+#include "seriallink/link_error.h"
 #include "proglink/qt/link_qt.h"
 #include "term_font.h"
 #include "zoltterminal/core/form_rules.h"
@@ -200,6 +201,7 @@ void Tf_main::connectPortReports()
     reports.selected = [this](int, bool ok) { queued(this, [this, ok] { onSelected(ok); }); };
     reports.rate = [this](const RateReport& r) { queued(this, [this, r] { onRate(r); }); };
     reports.lent = [this] { queued(this, [this] { onLent(); }); };
+    reports.lost = [this] { queued(this, [this] { onLost(); }); };
     reports.notice = [this](const std::string& text) {
         queued(this, [this, text] { showNotice(QString::fromStdString(text)); });
     };
@@ -1064,6 +1066,23 @@ void Tf_main::onLent()
         return;
     setWindowTitle(
         QString::fromStdString(form_title_handed_over(handover_ == HandOverState::FOR_COMPILER)));
+}
+
+void Tf_main::onLost()
+{
+    // A report that a close or a new opening has overtaken changes nothing.
+    if (!connected_ || !port_->LineLost())
+        return;
+    // The notices shown beside the window go (an error box the user has not closed stays).
+    for (QMessageBox* notice : findChildren<QMessageBox*>(Qt::FindDirectChildrenOnly))
+        if (notice->windowModality() == Qt::NonModal)
+            notice->close();
+    // Whatever was started meanwhile ends as on Close, and the window says why.
+    if (f_progress->isVisible())
+        StopOperation();
+    const int port = port_number_;
+    btn_connectClick_close();
+    showError(QString("COM%1: %2").arg(port).arg(link_error_message(LinkError::REMOVED)));
 }
 
 void Tf_main::btn_hardcopyClick()

@@ -159,6 +159,9 @@ private:
     void onSelected(bool ok);          // the answer to Select
     void onRate(const RateReport& r);  // a rate change ended: the box shows the port's rate
     void onLent();                     // the port has closed for a peer
+    // The port went while its line was given an earlier program's time: the notices of the
+    // wait close, the window disconnects and says why.
+    void onLost();
     void showBaud(int baud);
     void connectPortReports();
     void joinProgramLink();

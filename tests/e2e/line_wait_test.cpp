@@ -1,8 +1,10 @@
 // The console programs that open a port (a programmer, the file sender, the console terminal)
 // give the line first what an earlier program left on it; the line's far end closes (an adapter
-// pulled out) while they wait half a minute for it. Each ends its wait there: the programmer
-// says the port has gone, the file sender goes on to its send, the terminal to its screen, long
-// before the line's time.
+// pulled out) while they wait half a minute for it. Each ends its wait there, long before the
+// line's time, and says that the port has gone as it says so when the port goes in the middle of
+// its work: the programmer and the file sender in their words and exit codes (the file sender
+// sends nothing), the terminal in its title, going on to its screen and waiting there for the
+// port to come back.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -18,11 +20,21 @@
 
 namespace {
 
+// A key typed once the program has said `after`.
+struct Step {
+    const char* after;
+    const char* keys;
+};
+
 struct WaitCase {
     const char* name;
     const char* program;
     std::vector<std::string> args;
-    const char* after_wait;  // what the program says once its wait has ended
+    const char* lost;           // how the program says the port has gone
+    const char* never;          // what it never says once the port has gone
+    std::vector<Step> steps{};  // keys typed afterwards (the terminal's baud menu)
+    const char* shown = "";     // then shown as it goes on
+    int exit_code = -1;         // how it ends (-1: it goes on, until a signal ends it normally)
 };
 
 void PrintTo(const WaitCase& c, std::ostream* os)
@@ -63,17 +75,53 @@ TEST_P(LineWait, EndsWhenThePortEnds)
 
     PtyConsole run(bin + "/" + c.program, c.args, dir / "proj", env);
     ASSERT_TRUE(run.wait_for("still carries an earlier program's bytes")) << run.seen;
+    const size_t closed = run.seen.size();
     pty.close_master();
-    EXPECT_TRUE(run.wait_for(c.after_wait)) << run.seen;
+    EXPECT_TRUE(run.wait_for(c.lost)) << run.seen;
     EXPECT_LT(line_note_now_ms(), note.busy_until_ms) << "the wait outlasted the port";
+    for (const Step& step : c.steps) {
+        ASSERT_TRUE(run.wait_for(step.after)) << run.seen;
+        run.type(step.keys);
+    }
+    EXPECT_TRUE(run.wait_for(c.shown)) << run.seen;
+    if (c.exit_code < 0) {
+        kill(run.pid, SIGTERM);
+        EXPECT_EQ(run.exit_code(), 0) << run.seen;
+    } else {
+        EXPECT_EQ(run.exit_code(), c.exit_code) << run.seen;
+    }
+    EXPECT_EQ(run.seen.find(c.never, closed), std::string::npos) << run.seen;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, LineWait,
-    ::testing::Values(WaitCase{"Programmer", "Zoltcompiler", {"-c3", "t.EEP"}, "the port has gone"},
-                      WaitCase{
-                          "FileSender", "wiresend", {"t.EEP", "-c3", "-b9600"}, "send t.EEP with"},
-                      WaitCase{"Terminal", "Pixterm", {"-c3", "-b9600"}, "F1=$01"}),
+    ::testing::Values(WaitCase{.name = "Programmer",
+                               .program = "Zoltcompiler",
+                               .args = {"-c3", "t.EEP"},
+                               .lost = "ERROR: COM3: the port has gone (adapter pulled out?) !",
+                               .never = "not found",
+                               .exit_code = 2},
+                      WaitCase{.name = "FileSender",
+                               .program = "wiresend",
+                               .args = {"t.EEP", "-c3", "-b9600"},
+                               .lost = "\nthe port has gone (adapter unplugged?)",
+                               .never = "send t.EEP with",
+                               .exit_code = 3},
+                      WaitCase{.name = "Terminal",
+                               .program = "Pixterm",
+                               .args = {"-c3", "-b9600"},
+                               .lost = "REZ Uvorirar - COM3: disconnected",
+                               .never = "COM3: 9600 baud",
+                               .shown = "F1=$01"},
+                      // Chosen in the menu: the rate is asked all the same, and the port opens at
+                      // it once it is back.
+                      WaitCase{.name = "TerminalFromTheMenu",
+                               .program = "Pixterm",
+                               .args = {"-c3"},
+                               .lost = "REZ Uvorirar - COM3: disconnected",
+                               .never = "COM3: 9600 baud",
+                               .steps = {{"choose a baudrate", "9"}},
+                               .shown = "F1=$01"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "proglink/shell_link.h"
 #include "seriallink/com_link.h"
 #include "seriallink/identify.h"
+#include "seriallink/link_error.h"
 #include "seriallink/module_link.h"
 #include "seriallink/proto_link.h"
 #include "ws_options.h"
@@ -284,13 +285,18 @@ int ws_run(const std::vector<std::string>& args, PortConfig& pc, WsEnv& env)
         com_set_handshake(pc, pc.handshake);
         // What the line still carries of an earlier program goes before anything of ours.
         ModuleLink noted = port_link(pc, env, stop);
-        module_link_complete_noted(noted);
-        if (o.new_baud && !(o.by_name && o.named.kind == PORT_KIND_CDC))
+        const bool lost = module_link_complete_noted(noted).lost;
+        if (!lost && o.new_baud && !(o.by_name && o.named.kind == PORT_KIND_CDC))
             change_module_baud(pc, o, env, stop);
 
         std::string name;
         std::vector<uint8_t> bytes;
         if (stop.stopped()) {
+            status = WS_EXIT_INCOMPLETE;
+        } else if (lost) {
+            // The port went while the line was given its time: said as when it goes in the
+            // middle of a send, and nothing is sent.
+            say(env, "\n%s", link_error_message(LinkError::REMOVED));
             status = WS_EXIT_INCOMPLETE;
         } else if (!file_to_send(o.file, name) || !file_read_all(name, bytes, WS_FILE_LIMIT)) {
             say(env, "cannot open file %s", name.c_str());

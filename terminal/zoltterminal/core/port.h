@@ -40,7 +40,7 @@
 // the port at the rate it was opened for. Nothing of the terminal's goes meanwhile: queued sends,
 // rate changes and scans wait for it. A Stop drops the sends queued so far at once; closing the
 // port, the window's end and lending the port end the wait (the note stays, for the next
-// program on the line).
+// program on the line). So does the port's end, which is reported (PortReports::lost).
 //
 // Ticks are 10 ms of the suite's clock (platform/clock.h), which tests may replace.
 #pragma once
@@ -118,6 +118,9 @@ struct PortReports {
     std::function<void(int address, bool ok)> selected;            // an address selection ended
     std::function<void(const RateReport&)> rate;                   // a rate change ended
     std::function<void()> lent;  // the port has closed for another program (Lend)
+    // The port went (its far end closed, the adapter pulled out) while its line was given an
+    // earlier program's time: nothing of the terminal's went, and the device is closed.
+    std::function<void()> lost;
     // Words for the user about the line, in one line each (its note ignored or not kept, an
     // earlier program's bytes it still carries).
     std::function<void(const std::string&)> notice;
@@ -192,6 +195,8 @@ public:
     bool SmallProtocol() const { return small_protocol_.load(); }
     int Baud() const { return baud_.load(); }  // the rate the port took (or opens at next)
     int PortNumber() const { return port_number_; }
+    // The port went while the line was given its time (PortReports::lost), since the last Open.
+    bool LineLost() const { return line_lost_.load(); }
     const std::string& LastError() const { return error_; }
     // Why the last Open could not set its rate ("the port does not take 921600 baud",
     // "cannot set 115200 baud: ..."); empty when it failed for another reason or opened.
@@ -287,6 +292,7 @@ private:
     std::atomic<bool> let_go_{false};        // Open or the end wants the exchange lock at once
     std::atomic<int> rates_waiting_{0};      // rate changes posted and not yet applied
     std::atomic<bool> line_noted_{false};    // opened: FreeLine has not yet run
+    std::atomic<bool> line_lost_{false};     // FreeLine found the port gone
     bool asking_size_ = false;               // the reader's: a send job asks the packet size
     uint64_t job_first_ = 0;                 // first ticket of the running send job (reader's)
     bool scanning_ = false;                  // the reader's

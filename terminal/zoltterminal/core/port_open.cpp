@@ -111,6 +111,7 @@ bool Port::OpenLine(int port, int baud, bool again)
     close_ask_ = CLOSE_NONE;
     error_.clear();
     rate_failure_.clear();
+    line_lost_ = false;
     // A line that still carries an earlier program's bytes opens at their rate: the reader
     // gives it them (and the fill its note names) before anything of ours (FreeLine).
     const bool opened = com_open_held(pc_, port, baud, again);
@@ -138,9 +139,17 @@ void Port::FreeLine()
     if (IsOpen() && !CloseAsked() && com_is_open(pc_)) {
         const int asked = pc_.held_baud;
         // The fill goes in packets as the terminal's own sends do.
-        module_link_complete_noted(link_, {.chunk = PORT_PACKET, .room = PacedRoom::NONE});
-        // Ended by a close or a lend: the port is not the window's any more.
-        if (IsOpen() && !CloseAsked() && com_is_open(pc_)) {
+        const NotedLine noted =
+            module_link_complete_noted(link_, {.chunk = PORT_PACKET, .room = PacedRoom::NONE});
+        // Ended by a close or a lend, the port is not the window's any more; ended by the
+        // port's end, the window is told.
+        if (noted.lost && IsOpen() && !CloseAsked()) {
+            line_lost_ = true;
+            WithReports([](PortReports& r) {
+                if (r.lost)
+                    r.lost();
+            });
+        } else if (IsOpen() && !CloseAsked() && com_is_open(pc_)) {
             baud_ = pc_.baud;
             // A port that took the line's rate but not its own afterwards runs at the one it has.
             if (asked > 0 && pc_.baud != asked)

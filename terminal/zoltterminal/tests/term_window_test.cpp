@@ -14,6 +14,7 @@
 #include <QtTest/QTest>
 
 #include <chrono>
+#include <optional>
 #include <fstream>
 #include <sstream>
 
@@ -204,6 +205,58 @@ TEST_F(TermWindow, TheNoticeOfABusyLineNeverHoldsTheClose)
     Port other(port_options_on_pty(pty, dir, false, 5));
     EXPECT_TRUE(eventually([&] { return other.Open(5, 9600); }));
     EXPECT_LT(line_note_now_ms(), busy_until) << "the close waited for the line";
+}
+
+// The line's far end closes while the window waits for a busy line (an adapter pulled out): the
+// notice of the wait closes, the window disconnects (its title no longer names the port) and its
+// error box says why, long before the line's time.
+TEST_F(TermWindow, APortThatGoesWhileTheLineIsBusyIsSaidAndDisconnects)
+{
+    const int64_t busy_until = note_busy_line(pty, dir, 1200, 20000, 5);
+    ASSERT_GT(busy_until, 0);
+    Tf_main::Options o = options({"-c5", "-b115200", "-p0"});
+    o.error_box = nullptr;
+    Tf_main w(std::move(o));
+    w.show();
+    QPointer<QMessageBox> notice;
+    ASSERT_TRUE(pump_events_until(
+        [&] {
+            notice = w.findChild<QMessageBox*>();
+            return notice && notice->isVisible();
+        },
+        10000))
+        << "no notice shown";
+    ASSERT_THAT(notice->text().toStdString(),
+                ::testing::HasSubstr("still carries an earlier program's bytes"));
+    EXPECT_EQ(w.windowTitle(), "Zolt Terminal - COM5: 115200 baud");
+
+    // The error box is modal: it is looked at, and closed, from within its own event loop.
+    struct Seen {
+        QString text;
+        bool notice_up = false;
+        QString title;
+        bool connected = true;
+    };
+    std::optional<Seen> seen;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || seen)
+            return;
+        seen = Seen{box->text(), notice && notice->isVisible(), w.windowTitle(), w.connected()};
+        box->close();
+    });
+    look.start(10);
+    pty.close_master();
+    ASSERT_TRUE(pump_events_until([&] { return seen.has_value(); }, 10000)) << "no error shown";
+    look.stop();
+    EXPECT_LT(line_note_now_ms(), busy_until) << "the window waited for the line";
+    EXPECT_EQ(seen->text.toStdString(), "COM5: the port has gone (adapter unplugged?)");
+    EXPECT_FALSE(seen->notice_up) << "the notice of the wait stayed up";
+    EXPECT_EQ(seen->title, "Zolt Terminal - disconnected");
+    EXPECT_FALSE(seen->connected);
+    EXPECT_EQ(child<QPushButton>(w, "btn_connect")->text(), "&Connect");
+    EXPECT_FALSE(child<QPushButton>(w, "btn_send")->isEnabled());
 }
 
 // Started for a raw module ("-p0", as the hardcopy viewer does after reading one), the

@@ -226,19 +226,25 @@ TEST(PortNoted, TheReaderSleepsWhileTheLineIsGivenItsTime)
 }
 
 // The line's far end closes while the line is given its time (an adapter pulled out): the wait
-// ends there, and the send queued meanwhile is reported long before the line's time, not sent.
+// ends there and the port says so, and the send queued meanwhile is reported long before the
+// line's time, not sent. The next opening starts without it.
 TEST(PortNoted, ThePortsEndEndsTheWait)
 {
     NotedTerminal t(1200, 20000);
     t.port->SetSmallProtocol(false);
     ASSERT_TRUE(t.port->Open(3, 115200)) << t.port->LastError();
+    EXPECT_FALSE(t.port->LineLost());
     const uint64_t ticket = t.send(text_bytes("hello"));
     ASSERT_TRUE(eventually([&] { return t.said(); })) << "the wait did not begin";
     t.pty.close_master();
-    ASSERT_TRUE(t.inbox.pump_until(t.logs, *t.port, [&] { return t.reported(ticket); }));
+    ASSERT_TRUE(t.inbox.pump_until(t.logs, *t.port,
+                                   [&] { return t.inbox.lost == 1 && t.reported(ticket); }));
     EXPECT_LT(line_note_now_ms(), t.busy_until) << "the wait outlasted the port";
+    EXPECT_TRUE(t.port->LineLost());
     EXPECT_EQ(t.inbox.sent.back().sent, 0u);
     t.port->Close();
+    EXPECT_FALSE(t.port->Open(3, 115200));  // the pseudo-terminal has gone for good
+    EXPECT_FALSE(t.port->LineLost());
     LineNote note;
     ASSERT_TRUE(port_note(t.dir, note));
     EXPECT_EQ(note.busy_until_ms, t.busy_until) << "the note no longer says the line is busy";

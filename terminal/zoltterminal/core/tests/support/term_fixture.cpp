@@ -57,6 +57,7 @@ PortReports ReportInbox::reports()
     r.selected = [post](int address, bool ok) { post(std::make_pair(address, ok)); };
     r.rate = [post](const RateReport& rate) { post(rate); };
     r.lent = [post] { post(Lent{}); };
+    r.lost = [post] { post(Lost{}); };
     return r;
 }
 
@@ -88,6 +89,8 @@ bool ReportInbox::pump_until(TermLogs& logs, Port& port, const std::function<boo
             rates.push_back(*rate);
         } else if (std::holds_alternative<Lent>(item)) {
             ++lent;
+        } else if (std::holds_alternative<Lost>(item)) {
+            ++lost;
         } else {
             selections.push_back(std::get<std::pair<int, bool>>(item));
         }

@@ -60,11 +60,13 @@ public:
     std::vector<std::pair<int, bool>> selections;  // address, acknowledged
     std::vector<RateReport> rates;                 // every rate change that ended
     size_t lent = 0;                               // times the port closed for a peer
+    size_t lost = 0;  // times the port went while its line was given its time
 
 private:
     struct Lent {};
+    struct Lost {};
     using Item = std::variant<int, SendReport, SendProgress, ScanProgress, std::vector<std::string>,
-                              std::pair<int, bool>, RateReport, Lent>;
+                              std::pair<int, bool>, RateReport, Lent, Lost>;
     std::mutex mutex_;
     std::condition_variable cv_;
     std::deque<Item> items_;
