@@ -245,13 +245,15 @@ std::string make_folder(const std::string& dir)
             at = slash == 0 ? std::string("/") : at.substr(0, slash);
         }
         if (missing.back() == at)
-            return at + ": " + std::strerror(errno);
+            return at + ": " + std::strerror(ENOENT);
     }
     if (!S_ISDIR(st.st_mode))
         return at + ": " + std::strerror(ENOTDIR);
     for (auto m = missing.rbegin(); m != missing.rend(); ++m) {
-        if (::mkdir(m->c_str(), 0700) != 0 && errno != EEXIST)
-            return at + ": " + std::strerror(errno);
+        if (::mkdir(m->c_str(), 0700) != 0 && errno != EEXIST) {
+            const int error = errno;
+            return at + ": " + std::strerror(error);
+        }
         at = *m;
     }
     return {};

@@ -102,8 +102,8 @@ bool line_note_drop(const PortConfig& pc, std::string* why = nullptr);
 // its path (a link is replaced, never written through), its folder made where it is missing.
 // Where no new file can take the place (a full disk, a folder that cannot be written), the note
 // file there is overwritten in its place. So a note once written, a fill once cleared, holds for
-// the next reader. False when it could be written nowhere: why names the deepest path of the
-// note's that stands and the system's reason.
+// the next reader. False when it could be written nowhere: why names the deepest folder of the
+// note's path that stands and the system's reason.
 bool line_note_store(const PortConfig& pc, const LineNote& note, std::string* why = nullptr);
 
 // What a program says where a note could not be written (why: line_note_store's or a
