@@ -17,8 +17,7 @@ void note_protect(ProgSession& s, int address, int value)
     if (line_note_protect(s.pc, address, value, &why) || s.pc.note_failure_said)
         return;
     s.pc.note_failure_said = true;
-    prog_say(s, REPORT_ALL, "line note %s cannot be written: %s\r\n", line_note_path(s.pc).c_str(),
-             why.c_str());
+    prog_say(s, REPORT_ALL, "%s\r\n", line_note_unwritten(why).c_str());
 }
 
 }  // namespace

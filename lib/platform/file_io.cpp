@@ -201,9 +201,10 @@ bool file_read_all(const std::string& path, std::vector<uint8_t>& out, uint64_t 
 
 namespace {
 
-// Puts bytes in the place of target (path names it in messages) by a new file beside it.
+// Puts bytes in the place of target (path names it in messages) by a new file beside it. keep:
+// the new file stays open, its descriptor there.
 bool replace_target(const std::string& path, const std::string& target,
-                    std::span<const uint8_t> bytes, PlatformFailure* why)
+                    std::span<const uint8_t> bytes, PlatformFailure* why, int* keep = nullptr)
 {
     remove_stale_temps(target);
     struct stat old {};
@@ -219,7 +220,7 @@ bool replace_target(const std::string& path, const std::string& target,
         (void)::fchmod(fd, old.st_mode & 07777);
     bool ok = write_all(fd, bytes) && ::fsync(fd) == 0;
     int err = errno;
-    if (::close(fd) != 0 && ok) {
+    if (!keep && ::close(fd) != 0 && ok) {
         ok = false;
         err = errno;
     }
@@ -228,9 +229,13 @@ bool replace_target(const std::string& path, const std::string& target,
         err = errno;
     }
     if (!ok) {
+        if (keep)
+            ::close(fd);
         ::unlink(tmp.c_str());
         return fail(why, path, std::strerror(err));
     }
+    if (keep)
+        *keep = fd;
     // Make the rename itself durable.
     std::string dir = path_dir_part(target);
     int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -260,4 +265,15 @@ bool file_write_replace_here(const std::string& path, std::span<const uint8_t> b
     if (path.empty())
         return fail(why, "", "no file name");
     return replace_target(path, path, bytes, why);
+}
+
+int file_write_replace_here_open(const std::string& path, std::span<const uint8_t> bytes,
+                                 PlatformFailure* why)
+{
+    int fd = -1;
+    if (path.empty())
+        fail(why, "", "no file name");
+    else
+        replace_target(path, path, bytes, why, &fd);
+    return fd;
 }

@@ -40,3 +40,9 @@ bool file_write_replace(const std::string& path, std::span<const uint8_t> bytes,
 // symbolic link, a pipe, a device) is itself replaced by the new file, never written through.
 bool file_write_replace_here(const std::string& path, std::span<const uint8_t> bytes,
                              PlatformFailure* why = nullptr);
+
+// As file_write_replace_here, and the new file stays open for writing: its
+// descriptor (the caller closes it), so that later changes go to exactly the file written; -1
+// on failure.
+int file_write_replace_here_open(const std::string& path, std::span<const uint8_t> bytes,
+                                 PlatformFailure* why = nullptr);

@@ -236,6 +236,17 @@ std::string path_config_dir()
     return path_join(path_program_dir(), ".config/dmsuite");
 }
 
+std::string path_state_dir()
+{
+    const char* xdg = std::getenv("XDG_STATE_HOME");
+    if (xdg && xdg[0] == '/')
+        return path_join(xdg, "dmsuite");
+    const char* home = std::getenv("HOME");
+    if (home && home[0])
+        return path_join(path_join(home, ".local/state"), "dmsuite");
+    return path_join(path_program_dir(), ".local/state/dmsuite");
+}
+
 SettingsPlace path_settings_file(const std::string& name, const std::string& program_dir)
 {
     std::string dir = program_dir.empty() ? path_program_dir() : program_dir;

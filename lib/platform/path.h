@@ -28,6 +28,10 @@ std::string path_program_dir();
 // Per-user settings directory: $XDG_CONFIG_HOME/dmsuite, else $HOME/.config/dmsuite.
 std::string path_config_dir();
 
+// Per-user state directory (what a program keeps between runs that is no setting):
+// $XDG_STATE_HOME/dmsuite, else $HOME/.local/state/dmsuite.
+std::string path_state_dir();
+
 // Where the settings file `name` is read and written, and what the program tells its user
 // about that place.
 struct SettingsPlace {

@@ -9,10 +9,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <string_view>
 #include <vector>
 
@@ -37,8 +35,6 @@ constexpr size_t NOTE_CHUNK_MAX = 65535;
 // The highest memory address a note names (three address bytes).
 constexpr int64_t NOTE_ADDRESS_MAX = 0xFFFFFF;
 constexpr const char* BOOT_ID = "/proc/sys/kernel/random/boot_id";
-// The first line of a record that stands for a note that cannot be written in its own place.
-constexpr std::string_view RECORD_MAGIC = "dmsuite line note record 1";
 
 // A fill's numbers as the note writes them, into out (room for FILL_CHARS); where they end.
 constexpr size_t FILL_CHARS = 64;
@@ -133,7 +129,17 @@ std::string notes_dir(const PortSystem& sys)
 {
     if (!sys.notes_dir.empty())
         return sys.notes_dir;
-    return path_join(path_dir_part(port_table_path(sys)), "lines");
+    return path_join(path_state_dir(), "lines");
+}
+
+// Where earlier versions kept the notes: "lines" beside the port table; "" where no note of an
+// earlier version is looked for (a folder of notes given, or that same folder).
+std::string legacy_dir(const PortSystem& sys)
+{
+    if (!sys.notes_dir.empty())
+        return {};
+    const std::string dir = path_join(path_dir_part(port_table_path(sys)), "lines");
+    return dir == notes_dir(sys) ? std::string() : dir;
 }
 
 // Whether a note names the line pc has open: a note of a pseudo-terminal only the same one,
@@ -191,106 +197,143 @@ std::string port_key(const PortConfig& pc)
     return pc.port == PORT_PROGRAMMER ? std::string("programmer") : "COM" + std::to_string(pc.port);
 }
 
-// FNV-1a of bytes, in hex: what a record names the bytes it stands for by.
-std::string hash_text(std::span<const uint8_t> bytes)
+std::string note_file(const std::string& dir, const PortConfig& pc)
 {
-    uint64_t h = 14695981039346656037ull;
-    for (const uint8_t b : bytes)
-        h = (h ^ b) * 1099511628211ull;
-    char buf[17];
-    char* end = std::to_chars(buf, buf + sizeof buf, h, 16).ptr;
-    return std::string(buf, end);
+    return path_join(dir, port_key(pc) + ".note");
 }
 
-// The record that stands for the note of the port pc has open where its own file cannot be
-// written: one file for each folder of notes and port, in the state folder; "" when there is
-// none to keep it in.
-std::string record_path(const PortConfig& pc)
+// The note's file in the notes folder.
+std::string home_path(const PortConfig& pc)
 {
-    std::string dir = pc.ports.notes_state_dir;
-    if (dir.empty()) {
-        const char* state = std::getenv("XDG_STATE_HOME");
-        const char* home = std::getenv("HOME");
-        if (state && state[0] == '/')
-            dir = path_join(path_join(state, "dmsuite"), "lines");
-        else if (home && home[0] == '/')
-            dir = path_join(path_join(home, ".local/state/dmsuite"), "lines");
-        else
-            return {};
+    return note_file(notes_dir(pc.ports), pc);
+}
+
+// Where an earlier version kept the note; "" where none is looked for.
+std::string legacy_path(const PortConfig& pc)
+{
+    const std::string dir = legacy_dir(pc.ports);
+    return dir.empty() ? std::string() : note_file(dir, pc);
+}
+
+std::string without_slash(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// Makes the folder dir and those above it that are missing (new ones for their user alone).
+// "" once it stands; else the deepest path of it that stands and why the folder after it could
+// not be made.
+std::string make_folder(const std::string& dir)
+{
+    std::vector<std::string> missing;
+    std::string at = without_slash(dir);
+    struct stat st {};
+    while (::stat(at.c_str(), &st) != 0) {
+        missing.push_back(at);
+        const size_t slash = at.rfind('/');
+        if (slash == std::string::npos) {
+            at = ".";
+        } else {
+            at = slash == 0 ? std::string("/") : at.substr(0, slash);
+        }
+        if (missing.back() == at)
+            return at + ": " + std::strerror(ENOENT);
     }
-    const std::string notes = notes_dir(pc.ports);
-    return path_join(dir,
-                     hash_text({reinterpret_cast<const uint8_t*>(notes.data()), notes.size()}) +
-                         "-" + port_key(pc) + ".note");
+    if (!S_ISDIR(st.st_mode))
+        return at + ": " + std::strerror(ENOTDIR);
+    for (auto m = missing.rbegin(); m != missing.rend(); ++m) {
+        if (::mkdir(m->c_str(), 0700) != 0 && errno != EEXIST) {
+            const int error = errno;
+            return at + ": " + std::strerror(error);
+        }
+        at = *m;
+    }
+    return {};
 }
 
-// What stands at a note's path, as a record names it: the hash of a note file's bytes, "none"
-// when nothing stands there; "" for what no record stands for (a link, a folder, ...).
-std::string path_key(const std::string& path)
-{
-    std::vector<uint8_t> bytes;
-    std::string why;
-    if (read_note_file(path, bytes, why))
-        return hash_text(bytes);
-    return why.empty() ? "none" : "";
-}
-
-// The record of the port pc has open that stands for what stands at its note's path (key): true
-// with the note it holds instead (empty: none, the note is passed over).
-bool record_for(const PortConfig& pc, const std::string& key, std::vector<uint8_t>& note)
-{
-    const std::string path = record_path(pc);
-    std::vector<uint8_t> bytes;
-    std::string why;
-    if (path.empty() || !read_note_file(path, bytes, why))
-        return false;
-    const std::string head = std::string(RECORD_MAGIC) + "\nover " + key + "\n";
-    if (bytes.size() < head.size() || !std::equal(head.begin(), head.end(), bytes.begin()))
-        return false;
-    note.assign(bytes.begin() + ptrdiff_t(head.size()), bytes.end());
-    return true;
-}
-
-// Keeps text (a note's, or none) as the record that stands for what stands at the note's path
-// now. False when nothing could be kept.
-bool keep_record(const PortConfig& pc, const std::string& text)
-{
-    const std::string path = record_path(pc);
-    const std::string key = path_key(line_note_path(pc));
-    if (path.empty() || key.empty())
-        return false;
-    std::error_code ec;
-    std::filesystem::create_directories(path_dir_part(path), ec);
-    const std::string record = std::string(RECORD_MAGIC) + "\nover " + key + "\n" + text;
-    return file_write_replace_here(
-        path, {reinterpret_cast<const uint8_t*>(record.data()), record.size()});
-}
-
-// A note that stands in its own place again needs no record.
-void drop_record(const PortConfig& pc)
-{
-    const std::string path = record_path(pc);
-    if (!path.empty())
-        ::unlink(path.c_str());
-}
-
-// Writes text over the note file at path, in its place and no longer than it is (a full disk
-// takes that), padded to its length; false when there is no such file or the write fails.
-bool overwrite_note(const std::string& path, std::string text)
+// Writes text over the note file at path where it stands (its length kept where it is longer:
+// text is padded to it), forced to disk: its descriptor, -1 when there is no such file or the
+// write fails.
+int overwrite_note(const std::string& path, std::string& text)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return -1;
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-              uint64_t(st.st_size) <= NOTE_READ_LIMIT && uint64_t(st.st_size) >= text.size();
+    bool ok =
+        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) <= NOTE_READ_LIMIT;
     if (ok) {
-        text.resize(size_t(st.st_size), ' ');
+        text.resize(std::max(text.size(), size_t(st.st_size)), ' ');
         ok = ::pwrite(fd, text.data(), text.size(), 0) == ssize_t(text.size()) &&
              ::fdatasync(fd) == 0;
     }
+    if (ok)
+        return fd;
     ::close(fd);
-    return ok;
+    return -1;
+}
+
+// Writes text as the note file at path, forced to disk: a new file that takes the path's place
+// (in its folder, made where it is missing), else, where no new file can be made (a full disk, a
+// folder that cannot be written), the note file that stands there, overwritten in its place.
+// The file written stays open: its descriptor; -1 with why (the deepest folder of the path that
+// stands, and the system's reason) where it could be written nowhere.
+int write_note(const std::string& path, std::string& text, std::string& why)
+{
+    why = make_folder(path_dir_part(path));
+    if (!why.empty())
+        return -1;
+    PlatformFailure failure;
+    int fd = file_write_replace_here_open(
+        path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, &failure);
+    if (fd < 0)
+        fd = overwrite_note(path, text);
+    if (fd < 0) {
+        // The folder's reason, or the folder that stands in the note's place.
+        struct stat st {};
+        const std::string stands = ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)
+                                       ? path
+                                       : without_slash(path_dir_part(path));
+        why = stands + ": " +
+              (failure.detail.empty() ? platform_error_message(failure.code) : failure.detail);
+    }
+    return fd;
+}
+
+// Removes the note of an earlier version at legacy, and its folder once it holds no other.
+void drop_legacy(const std::string& legacy)
+{
+    if (::unlink(legacy.c_str()) == 0)
+        ::rmdir(without_slash(path_dir_part(legacy)).c_str());
+}
+
+// Writes text as the note of the port pc has open, as write_note does. A note an earlier version
+// left beside the port table goes: this one takes its place, or says it could not.
+int write_home(const PortConfig& pc, std::string& text, std::string& why)
+{
+    const int fd = write_note(home_path(pc), text, why);
+    if (const std::string legacy = legacy_path(pc); !legacy.empty())
+        drop_legacy(legacy);
+    return fd;
+}
+
+// A note of the line pc has open that leaves nothing to do: the module outside every command,
+// the line free; padded.
+std::string cleared_text(const PortConfig& pc)
+{
+    LineNote note;
+    note.rate = com_get_baud(pc) > 0 ? com_get_baud(pc) : pc.baud;
+    note.protocol = pc.protocol;
+    note.boot = line_note_boot();
+    if (pc.opened.pty) {
+        note.device = pc.opened.rdev;
+        note.made_ns = pc.opened.made_ns;
+    }
+    std::string text = line_note_text(note);
+    text.resize(std::max(text.size(), NOTE_BYTES), ' ');
+    return text;
 }
 
 }  // namespace
@@ -398,7 +441,11 @@ std::string line_note_boot()
 
 std::string line_note_path(const PortConfig& pc)
 {
-    return path_join(notes_dir(pc.ports), port_key(pc) + ".note");
+    const std::string home = home_path(pc), legacy = legacy_path(pc);
+    struct stat st {};
+    if (!legacy.empty() && ::lstat(home.c_str(), &st) != 0 && ::lstat(legacy.c_str(), &st) == 0)
+        return legacy;
+    return home;
 }
 
 std::string line_note_check(const LineNote& n, const LineNoteBounds& b, int64_t now_ms)
@@ -432,21 +479,31 @@ LineNoteRead line_note_read(const PortConfig& pc, const LineNoteBounds& bounds, 
     std::vector<uint8_t> bytes;
     std::string wrong;
     LineNote n;
-    const bool found = read_note_file(line_note_path(pc), bytes, wrong);
-    if (!found && !wrong.empty()) {
+    bool found = read_note_file(home_path(pc), bytes, wrong);
+    if (!found && wrong.empty()) {
+        // Nothing in its place: a note an earlier version left beside the port table is moved
+        // there (where it cannot be, it is read where it stands).
+        const std::string legacy = legacy_path(pc);
+        if (legacy.empty())
+            return LineNoteRead::NONE;
+        found = read_note_file(legacy, bytes, wrong);
+        if (!found && wrong.empty())
+            return LineNoteRead::NONE;
+        if (found) {
+            std::string text(bytes.begin(), bytes.end());
+            text.resize(std::max(text.size(), NOTE_BYTES), ' ');
+            std::string failure;
+            const int fd = write_note(home_path(pc), text, failure);
+            if (fd >= 0) {
+                ::close(fd);
+                drop_legacy(legacy);
+            }
+        }
+    }
+    if (!found) {
         if (why)
             *why = wrong;
         return LineNoteRead::IGNORED;
-    }
-    // Where the note could not be written or removed in its place, a record stands for it for as
-    // long as that place holds what it held then.
-    std::vector<uint8_t> kept;
-    if (record_for(pc, found ? hash_text(bytes) : "none", kept)) {
-        if (kept.empty())
-            return LineNoteRead::NONE;
-        bytes = std::move(kept);
-    } else if (!found) {
-        return LineNoteRead::NONE;
     }
     if (!line_note_parse(bytes, n)) {
         if (why)
@@ -478,53 +535,52 @@ bool line_note_load(const PortConfig& pc, LineNote& out)
 
 bool line_note_drop(const PortConfig& pc, std::string* why)
 {
-    const std::string path = line_note_path(pc);
-    // A file, a link, a pipe or an empty folder; a folder that holds something stays.
-    if (::remove(path.c_str()) == 0 || errno == ENOENT) {
-        drop_record(pc);
+    // A file, a link, a pipe or an empty folder; a folder that holds something stays. A note an
+    // earlier version left goes too.
+    const std::string path = home_path(pc), legacy = legacy_path(pc);
+    const bool legacy_stays = !legacy.empty() && ::remove(legacy.c_str()) != 0 && errno != ENOENT;
+    int error = errno;
+    if (!legacy.empty() && !legacy_stays)
+        ::rmdir(without_slash(path_dir_part(legacy)).c_str());
+    if (!legacy_stays) {
+        if (::remove(path.c_str()) == 0 || errno == ENOENT)
+            return true;
+        error = errno;
+    }
+    // What cannot be removed (or would show again) is overwritten in its place by a note that
+    // leaves nothing to do.
+    std::string text = cleared_text(pc);
+    std::string failure;
+    const int fd = legacy_stays ? write_note(path, text, failure) : overwrite_note(path, text);
+    if (fd >= 0) {
+        ::close(fd);
         return true;
     }
-    const int error = errno;
-    // A note that stays where it is (a folder that cannot be written) is passed over from now.
-    if (keep_record(pc, {}))
-        return true;
     if (why)
         *why = std::strerror(error);
     return false;
 }
-
-namespace {
-
-// Writes text as the note of the port pc has open, as line_note_store does.
-bool store_text(const PortConfig& pc, const std::string& text, std::string* why)
-{
-    const std::string path = line_note_path(pc);
-    std::error_code ec;
-    std::filesystem::create_directories(path_dir_part(path), ec);
-    PlatformFailure failure;
-    // A new file in the path's place; where none can be made (a folder that cannot be written, a
-    // full disk), the note's file is overwritten where it stands, else a record stands for it.
-    if (file_write_replace_here(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()},
-                                &failure) ||
-        overwrite_note(path, text)) {
-        drop_record(pc);
-        return true;
-    }
-    if (keep_record(pc, text))
-        return true;
-    if (why)
-        *why = failure.detail.empty() ? platform_error_message(failure.code) : failure.detail;
-    return false;
-}
-
-}  // namespace
 
 bool line_note_store(const PortConfig& pc, const LineNote& note, std::string* why)
 {
     // Padded, so that a later note fits in its place.
     std::string text = line_note_text(note);
     text.resize(std::max(text.size(), NOTE_BYTES), ' ');
-    return store_text(pc, text, why);
+    std::string failure;
+    const int fd = write_home(pc, text, failure);
+    if (fd < 0) {
+        if (why)
+            *why = failure;
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+std::string line_note_unwritten(const std::string& why)
+{
+    return "line notes cannot be written (" + why +
+           "): a send cut now cannot be completed by the next program";
 }
 
 // ---- LineNoteKeeper
@@ -673,42 +729,50 @@ bool LineNoteKeeper::patch()
     written_ = note_;
     if (from < to &&
         ::pwrite(fd_, text_.data() + from, to - from, off_t(from)) != ssize_t(to - from))
-        failure_ = std::strerror(errno ? errno : EIO);
+        failed();
     return true;
+}
+
+void LineNoteKeeper::failed()
+{
+    failure_ = home_path(*pc_) + ": " + std::strerror(errno ? errno : EIO);
 }
 
 void LineNoteKeeper::update(bool durable)
 {
     if (!failure_.empty())
         return;
-    // The first note goes to the disk whole (a new file in the place of whatever stood there),
-    // formatted once for the send; later ones rewrite what changed in its place, and reach the
-    // disk when durable asks.
+    // A note file removed meanwhile (by hand, or with its folder) is written anew where it
+    // belongs.
+    struct stat st {};
+    if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || st.st_nlink == 0)) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    // The first note goes to the disk whole (a new file in the place of whatever stood there,
+    // else that file overwritten in its place), formatted once for the send; later ones rewrite
+    // what changed in the file written, and reach the disk when durable asks.
     if (fd_ >= 0 && patch()) {
         if (durable && ::fdatasync(fd_) != 0)
-            failure_ = std::strerror(errno);
+            failed();
         return;
     }
     text_ = note_text(note_, true);
-    text_.resize(std::max(text_.size(), NOTE_BYTES), ' ');  // a later note fits in its place
+    // A later note fits in its place; one rewritten whole covers the one before.
+    text_.resize(std::max({text_.size(), NOTE_BYTES, length_}), ' ');
     fill_at_ = field_at(text_, "\nfill ");
     busy_at_ = field_at(text_, "\nbusy ");
     chunk_at_ = field_at(text_, "\nchunk ");
     written_ = note_;
     if (fd_ < 0) {
-        if (!store_text(*pc_, text_, &failure_)) {
-            if (failure_.empty())
-                failure_ = "it cannot be written";
-            return;
-        }
-        fd_ = ::open(line_note_path(*pc_).c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd_ < 0)
-            failure_ = std::strerror(errno);
+        fd_ = write_home(*pc_, text_, failure_);
+        length_ = text_.size();
         return;
     }
     // A number wider than its place (never in a send's note): the whole text anew, over the
     // one before.
     if (::pwrite(fd_, text_.data(), text_.size(), 0) != ssize_t(text_.size()) ||
         (durable && ::fdatasync(fd_) != 0))
-        failure_ = std::strerror(errno ? errno : EIO);
+        failed();
+    length_ = text_.size();
 }

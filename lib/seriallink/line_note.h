@@ -15,6 +15,12 @@
 // any place counts (the note names the boot it was written in). A note of a pseudo-terminal
 // that has gone since is another line's and is not taken, also when the port's name is a link to
 // it.
+//
+// The notes are state, not settings: they live in "dmsuite/lines" in the user's state folder
+// ($XDG_STATE_HOME, else ~/.local/state), one file per line, written by a new file that takes
+// the old one's place, else (no new file can be made: a full disk) over the old one in its place.
+// A note that earlier versions left in "lines" beside the port table is moved there when it is
+// read, and removed once a note is written or dropped.
 #pragma once
 
 #include <cstdint>
@@ -50,9 +56,10 @@ bool line_note_parse(std::span<const uint8_t> text, LineNote& out);
 int64_t line_note_now_ms();
 std::string line_note_boot();
 
-// The file of the port pc has open (PortSystem::notes_dir, else "lines" beside the port table):
-// COM<n>.note by the port's number, a pseudo-terminal's pty<device>.note by its device, also
-// when the port's name is a link to it.
+// The file of the note of the port pc has open, in PortSystem::notes_dir (else "lines" in the
+// user's state folder): COM<n>.note by the port's number, a pseudo-terminal's pty<device>.note by
+// its device, also when the port's name is a link to it. Where nothing stands there but a note
+// of an earlier version does (that could not be moved), that one's file.
 std::string line_note_path(const PortConfig& pc);
 
 // What a reader lets a note ask of its line: the rates, protocols and frames of the modules it
@@ -78,26 +85,30 @@ enum class LineNoteRead {
 
 // Reads the note of the port pc has open, as it holds now: after a restart the fill of any
 // place and a line no longer busy. The note is a regular file, opened without following a
-// link or waiting for a writer. Where a note could not be written or removed in its place, the
-// record that stands for it in the state folder (PortSystem::notes_state_dir) is read instead,
-// for as long as the note's file holds what it held when the record was made.
+// link or waiting for a writer. Where none stands in its place, a note of an earlier version is
+// moved there and read.
 LineNoteRead line_note_read(const PortConfig& pc, const LineNoteBounds& bounds, LineNote& out,
                             std::string* why = nullptr);
 // line_note_read with the widest bounds: true when a note was taken.
 bool line_note_load(const PortConfig& pc, LineNote& out);
 
-// Removes the note of the port pc has open (whatever stands at its path). A note file that
-// cannot be removed (a folder that cannot be written) is passed over from then on, by a record
-// in the state folder. False with why when something stays there that is read.
+// Removes the note of the port pc has open (whatever stands at its path, and a note of an
+// earlier version). A note file that cannot be removed is overwritten in its place by one that
+// leaves nothing to do (the module outside every command, the line free). False with why when
+// something stays there that is read.
 bool line_note_drop(const PortConfig& pc, std::string* why = nullptr);
 
 // Writes the note of the port pc has open, forced to disk, in the place of whatever stood at
-// its path (a link is replaced, never written through). Where no new file can take the place (a
-// full disk, a folder that cannot be written), the note file there is overwritten in its place;
-// where that fails too, a record in the state folder stands for the note. So a note once
-// written, a fill once cleared, holds for the next reader. False when it could be written
-// nowhere (why says why).
+// its path (a link is replaced, never written through), its folder made where it is missing.
+// Where no new file can take the place (a full disk, a folder that cannot be written), the note
+// file there is overwritten in its place. So a note once written, a fill once cleared, holds for
+// the next reader. False when it could be written nowhere: why names the deepest folder of the
+// note's path that stands and the system's reason.
 bool line_note_store(const PortConfig& pc, const LineNote& note, std::string* why = nullptr);
+
+// What a program says where a note could not be written (why: line_note_store's or a
+// keeper's), with what follows from it.
+std::string line_note_unwritten(const std::string& why);
 
 // Notes the value a byte of the module's memory at address had before a write-protect test
 // changes it (address < 0: clears what is noted), in the note of the port pc has open (a new
@@ -135,8 +146,9 @@ public:
     size_t held_hi() const { return held_hi_; }
     // Until when the note says the line is busy (the notes' clock).
     int64_t busy_until_ms() const { return note_.busy_until_ms; }
-    // Why the note could not be written or kept current ("" while it could); once it could
-    // not, the keeper tries no more.
+    // Why the note could not be written or kept current ("" while it could), as
+    // line_note_store says it; once it could not, the keeper tries no more. A note file removed
+    // during the send (or its folder) is written anew where it belongs.
     const std::string& failure() const { return failure_; }
 
     ~LineNoteKeeper();
@@ -146,6 +158,8 @@ public:
 private:
     void update(bool durable);
     bool patch();
+    // Notes the system's last error as why the note could not be kept current.
+    void failed();
     // The fill of the places lo to hi.
     UploadFill fill_over(size_t lo, size_t hi);
     PortConfig* pc_;
@@ -164,6 +178,7 @@ private:
     LineNote written_{};  // the note as its file holds it
     std::string text_;    // and its text, with where the numbers of the fill, the busy time
     size_t fill_at_ = 0, busy_at_ = 0, chunk_at_ = 0;  // and the chunk stand (0: nowhere)
-    int fd_ = -1;                                      // the note's file, kept open for the updates
+    int fd_ = -1;        // the note file written, kept open for the updates
+    size_t length_ = 0;  // and its length
     std::string failure_;
 };

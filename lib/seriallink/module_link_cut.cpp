@@ -191,7 +191,7 @@ void note_unwritten(const ModuleLink& ml, const std::string& why)
     if (!ml.pc || ml.pc->note_failure_said)
         return;
     ml.pc->note_failure_said = true;
-    module_link_notice(ml, "line note " + line_note_path(*ml.pc) + " cannot be written: " + why);
+    module_link_notice(ml, line_note_unwritten(why));
 }
 
 void note_store(const ModuleLink& ml, const LineNote& note)
@@ -464,15 +464,16 @@ NotedLine complete_noted(ModuleLink& ml, const PacedSendOptions& opt, const Line
     if (ml.link || !ml.pc || !com_is_open(*ml.pc))
         return done;
     PortConfig& pc = *ml.pc;
-    const std::string path = line_note_path(pc);
     switch (line_note_read(pc, bounds, note, &why)) {
     case LineNoteRead::NONE: return done;
-    case LineNoteRead::IGNORED:
+    case LineNoteRead::IGNORED: {
         // Whatever stands there goes; the next send notes the line anew.
+        const std::string path = line_note_path(pc);
         module_link_notice(ml, "line note " + path + " ignored: " + why);
         if (!line_note_drop(pc, &why))
             module_link_notice(ml, "line note " + path + " cannot be removed: " + why);
         return done;
+    }
     case LineNoteRead::TAKEN: break;
     }
     done.noted = true;

@@ -44,10 +44,9 @@ struct PortSystem {
     std::string table_file;       // the port table; "" = ports.ini in the settings directory
     bool use_environment = true;  // honour DMS_COM<n> overrides
     std::map<int, std::string> overrides;  // number -> device, before everything else (tests)
-    std::string notes_dir;  // the lines' notes (line_note.h); "" = "lines" beside the table
-    // Where a note that cannot be written in its folder is kept (line_note.h); "" = "lines" in
-    // the user's state folder ($XDG_STATE_HOME/dmsuite, else ~/.local/state/dmsuite).
-    std::string notes_state_dir;
+    // The lines' notes (line_note.h); "" = "lines" in the user's state folder
+    // ($XDG_STATE_HOME/dmsuite, else ~/.local/state/dmsuite).
+    std::string notes_dir;
 };
 
 // The defaults: sys_root from $DMS_SYS_ROOT, table file from $DMS_PORT_TABLE.

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -91,10 +92,44 @@ std::chrono::seconds case_limit()
     return std::chrono::seconds(seconds);
 }
 
+// The programs' state (the lines' notes) of this test process and of every program its tests
+// start, in a folder of its own that goes at the end: tests run side by side and never touch the
+// user's. A copy of the test program that a test starts keeps the folder of the one that started
+// it.
+class OwnStateFolder {
+public:
+    OwnStateFolder()
+    {
+        const char* state = std::getenv("XDG_STATE_HOME");
+        const char* owner = std::getenv("DMS_TEST_STATE_HOME");
+        if (state && owner && std::string(state) == owner)
+            return;
+        const char* tmp = std::getenv("TMPDIR");
+        std::string dir = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/dms-state-XXXXXX";
+        if (!mkdtemp(dir.data()))
+            return;
+        made_ = dir;
+        setenv("XDG_STATE_HOME", dir.c_str(), 1);
+        setenv("DMS_TEST_STATE_HOME", dir.c_str(), 1);
+    }
+    ~OwnStateFolder()
+    {
+        std::error_code ec;
+        if (!made_.empty())
+            std::filesystem::remove_all(made_, ec);
+    }
+    OwnStateFolder(const OwnStateFolder&) = delete;
+    OwnStateFolder& operator=(const OwnStateFolder&) = delete;
+
+private:
+    std::string made_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    const OwnStateFolder state;
     testing::InitGoogleTest(&argc, argv);
     const std::chrono::seconds limit = case_limit();
     if (limit.count() > 0) {

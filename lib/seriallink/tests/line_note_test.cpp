@@ -16,6 +16,7 @@
 #include "platform/file_io.h"
 #include "platform/path.h"
 #include "seriallink/com_link.h"
+#include "scoped_environment.h"
 #include "support/pty_module.h"
 
 namespace {
@@ -690,6 +691,33 @@ TEST_F(LineNoteOnPort, AKeeperNotesEachStretchWithItsFillWhateverTheSendsShape)
     }
 }
 
+// A note file removed during the send, alone or with its folder, is written anew where it
+// belongs at the keeper's next update, with the note as it holds then.
+TEST_F(LineNoteOnPort, AKeeperWritesANoteRemovedMidwayAnew)
+{
+    const Bytes s = stream_of_records();
+    for (const bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "its folder removed" : "the file removed");
+        LineNoteKeeper keeper(&pc, s, 100);
+        keeper.going(0, 20, 0, 20);
+        ASSERT_TRUE(std::filesystem::exists(line_note_path(pc)));
+        if (folder)
+            std::filesystem::remove_all(dir / "notes");
+        else
+            std::filesystem::remove(line_note_path(pc));
+        keeper.going(60, 80, 0, 20);
+        LineNote n;
+        ASSERT_TRUE(file_note(n));
+        UploadFill want = upload_fill_for(s, 60, 80);
+        want.bytes = std::min<size_t>(want.bytes, 100);
+        EXPECT_EQ(n.fill, want);
+        EXPECT_EQ(keeper.failure(), "");
+        keeper.going(100, 120, 0, 20);  // patched in the new file
+        ASSERT_TRUE(file_note(n));
+        EXPECT_EQ(n.fill.bytes, std::min<size_t>(upload_fill_for(s, 100, 120).bytes, 100));
+    }
+}
+
 // A port with no line open (or none at all) is passed over: nothing is noted anywhere.
 TEST_F(LineNoteOnPort, AKeeperOnAPortNotOpenDoesNothing)
 {
@@ -704,6 +732,124 @@ TEST_F(LineNoteOnPort, AKeeperOnAPortNotOpenDoesNothing)
         keeper.ended(UploadFill{.bytes = 3}, 100);
     }
     EXPECT_FALSE(any_note_file());
+}
+
+// ---- Notes of earlier versions
+
+// A port whose notes go where a program's do (the user's state folder, here one of the test's
+// own), with its port table in a settings folder of the test's own: the notes an earlier version
+// kept in "lines" beside that table.
+class LegacyNote : public ::testing::Test {
+protected:
+    PtyPair pty;
+    PtyTempDir dir;
+    PortConfig pc = link_on_pty(LinkSetup{}, pty, dir);
+    ScopedEnvironment env;
+    std::string legacy;
+
+    void SetUp() override
+    {
+        pc.handshake = 0;
+        pc.ports.notes_dir.clear();
+        pc.ports.table_file = dir / "settings/ports.ini";
+        env.set("XDG_STATE_HOME", dir / "state");
+        ASSERT_TRUE(com_open(pc, 3, 9600)) << com_last_error(pc);
+        legacy = dir / ("settings/lines/pty" + std::to_string(pc.opened.rdev) + ".note");
+    }
+    void TearDown() override
+    {
+        FakeClock quick;
+        com_close(pc);
+    }
+    std::string home() const
+    {
+        return dir / ("state/dmsuite/lines/pty" + std::to_string(pc.opened.rdev) + ".note");
+    }
+    LineNote own() const
+    {
+        LineNote n;
+        n.rate = 9600;
+        n.fill = {.bytes = 40};
+        n.most = {.bytes = 256};
+        n.boot = line_note_boot();
+        n.device = pc.opened.rdev;
+        n.made_ns = pc.opened.made_ns;
+        return n;
+    }
+    void leave_legacy(const LineNote& n) const
+    {
+        std::filesystem::create_directories(path_dir_part(legacy));
+        ASSERT_TRUE(file_write_replace(legacy, bytes_of(line_note_text(n))));
+    }
+};
+
+// The note lives in the state folder; one an earlier version left beside the port table is
+// read once, moved to the state folder as it is read, and gone from the settings folder; a note
+// written or dropped later never goes there.
+TEST_F(LegacyNote, ANoteBesideThePortTableMovesToTheStateFolder)
+{
+    const LineNote n = own();
+    leave_legacy(n);
+    EXPECT_EQ(line_note_path(pc), legacy) << "where it stands until it moves";
+    LineNote out;
+    ASSERT_EQ(line_note_read(pc, {}, out), LineNoteRead::TAKEN);
+    EXPECT_EQ(out, n);
+    EXPECT_FALSE(std::filesystem::exists(legacy));
+    EXPECT_EQ(line_note_path(pc), home());
+    ASSERT_TRUE(line_note_load(pc, out));
+    EXPECT_EQ(out, n);
+
+    LineNote cleared = n;
+    cleared.fill = {};
+    ASSERT_TRUE(line_note_store(pc, cleared));
+    ASSERT_TRUE(line_note_load(pc, out));
+    EXPECT_EQ(out, cleared);
+    EXPECT_FALSE(std::filesystem::exists(dir / "settings/lines"));
+
+    // Beside a note of its own, an earlier version's note is not read, and goes with the next
+    // note written or dropped.
+    leave_legacy(n);
+    ASSERT_TRUE(line_note_load(pc, out));
+    EXPECT_EQ(out, cleared);
+    ASSERT_TRUE(line_note_store(pc, cleared));
+    EXPECT_FALSE(std::filesystem::exists(legacy));
+    leave_legacy(n);
+    ASSERT_TRUE(line_note_drop(pc));
+    EXPECT_FALSE(std::filesystem::exists(legacy));
+    EXPECT_FALSE(std::filesystem::exists(home()));
+    EXPECT_EQ(line_note_read(pc, {}, out), LineNoteRead::NONE);
+}
+
+// Where the state folder cannot be written (a file stands where it goes), the earlier version's
+// note is read where it stands, named there, and removed by the note written after it, which
+// says why it could not be written; nothing comes back.
+TEST_F(LegacyNote, ANoteThatCannotMoveIsReadWhereItStandsOnce)
+{
+    ASSERT_TRUE(file_write_replace(dir / "state", bytes_of("a file where a folder goes")));
+    const LineNote n = own();
+    leave_legacy(n);
+    LineNote out;
+    ASSERT_EQ(line_note_read(pc, {}, out), LineNoteRead::TAKEN);
+    EXPECT_EQ(out, n);
+    EXPECT_EQ(line_note_path(pc), legacy);
+    std::string why;
+    EXPECT_FALSE(line_note_store(pc, own(), &why));
+    EXPECT_EQ(why, dir / "state" + ": Not a directory");
+    EXPECT_FALSE(std::filesystem::exists(legacy));
+    EXPECT_EQ(line_note_read(pc, {}, out), LineNoteRead::NONE);
+}
+
+// A settings folder that is also the state folder (XDG_CONFIG_HOME and XDG_STATE_HOME the same):
+// its notes are the notes of now, read and kept in their place.
+TEST_F(LegacyNote, TheSameFolderIsNoEarlierVersions)
+{
+    pc.ports.table_file = dir / "state/dmsuite/ports.ini";
+    const LineNote n = own();
+    ASSERT_TRUE(line_note_store(pc, n));
+    LineNote out;
+    ASSERT_TRUE(line_note_load(pc, out));
+    EXPECT_EQ(out, n);
+    EXPECT_TRUE(std::filesystem::exists(home()));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/eventfd.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -902,7 +903,7 @@ struct NotedFolder {
     PtyPair pty;
     const PtyTempDir& dir;
     PortConfig pc = link_on_pty(LinkSetup{}, pty, dir);
-    std::string lines = dir / "lines";
+    std::string lines = dir / "state/dmsuite/lines";
     std::vector<std::string> said;
 
     explicit NotedFolder(const PtyTempDir& d) : dir(d) { pc.handshake = 0; }
@@ -958,29 +959,48 @@ struct NotedFolder {
     }
 };
 
-// The note of a cut send, in a folder where no new file can take its place: on a full disk its
-// file is overwritten where it stands, and where nothing can be written there (read-only) a
-// record in the user's state folder stands for it. Either way its fill goes once: the programs
-// after on the line send none of it, and nothing needs saying.
-TEST(NoteInItsPlace, AFillGoesOnceWhereTheNoteCannotBeReplaced)
+// Makes the note's file a mount point of its own (bound onto itself): it cannot be removed or
+// replaced by another file, but it can be written where it stands.
+bool pin_file(const std::string& path)
 {
-    for (const bool read_only : {false, true}) {
-        SCOPED_TRACE(read_only ? "a read-only folder" : "a full disk");
+    return ::mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) == 0;
+}
+
+// The note of a cut send, in a folder where no new file can take its place. On a full disk, or
+// where its file cannot be replaced, the file is overwritten where it stands: its fill goes once,
+// the programs after on the line send none of it, and nothing needs saying. In a read-only
+// folder nothing can be changed: each run completes the note again and says, once, why it cannot
+// be kept.
+TEST(NoteInItsPlace, AFillGoesOnceWhereTheNoteCanBeOverwritten)
+{
+    enum class Folder { FULL, PINNED, READ_ONLY };
+    for (const Folder folder : {Folder::FULL, Folder::PINNED, Folder::READ_ONLY}) {
+        SCOPED_TRACE(folder == Folder::FULL     ? "a full disk"
+                     : folder == Folder::PINNED ? "a file that cannot be replaced"
+                                                : "a read-only folder");
         PtyTempDir dir;
         const std::optional<bool> passed = in_own_mounts([&] {
             NotedFolder line(dir);
             ASSERT_TRUE(line.noted());
-            ASSERT_TRUE(read_only ? make_read_only(line.lines) : fill_fs(line.lines));
+            ASSERT_TRUE(folder == Folder::FULL     ? fill_fs(line.lines)
+                        : folder == Folder::PINNED ? pin_file(line_note_path(line.pc))
+                                                   : make_read_only(line.lines));
+            const bool kept = folder != Folder::READ_ONLY;
             for (int run = 0; run < 3; ++run) {
                 SCOPED_TRACE("run " + std::to_string(run));
                 ModuleLink ml = line.link();
                 const NotedLine done = module_link_complete_noted(ml);
                 EXPECT_TRUE(done.noted);
-                EXPECT_EQ(done.filled, run == 0);
-                EXPECT_EQ(line.heard(), run == 0 ? Bytes(100, 0xFF) : Bytes());
+                EXPECT_EQ(done.filled, run == 0 || !kept);
+                EXPECT_EQ(line.heard(), run == 0 || !kept ? Bytes(100, 0xFF) : Bytes());
+                EXPECT_EQ(line.unwritten(), kept ? 0u : size_t(run + 1));
                 ASSERT_TRUE(line.reopen());
             }
-            EXPECT_THAT(line.said, ::testing::IsEmpty());
+            if (kept)
+                EXPECT_THAT(line.said, ::testing::IsEmpty());
+            else
+                EXPECT_THAT(line.said, ::testing::Each(::testing::HasSubstr(
+                                           line.lines + ": Read-only file system")));
         });
         if (!passed)
             GTEST_SKIP() << "this system makes no user and mount namespaces";
@@ -988,42 +1008,59 @@ TEST(NoteInItsPlace, AFillGoesOnceWhereTheNoteCannotBeReplaced)
     }
 }
 
-// A damaged note in a folder that cannot be written is named once: it cannot be removed, and a
-// record in the state folder passes it over from then on.
-TEST(NoteInItsPlace, ANoteThatCannotBeRemovedIsNamedOnce)
+// A damaged note that cannot be removed is named once, and a note that leaves nothing to do takes
+// its place; where it cannot be changed at all (a read-only folder), each run names it and says
+// why it stays.
+TEST(NoteInItsPlace, ANoteThatCannotBeRemovedIsClearedInItsPlace)
 {
-    PtyTempDir dir;
-    const std::optional<bool> passed = in_own_mounts([&] {
-        NotedFolder line(dir);
-        ASSERT_TRUE(line.noted());
-        const std::string path = line_note_path(line.pc);
-        ASSERT_TRUE(file_write_replace(path, text_bytes("dmsuite line note 1\nrate x\n")));
-        ASSERT_TRUE(make_read_only(line.lines));
-        for (int run = 0; run < 3; ++run) {
-            ModuleLink ml = line.link();
-            EXPECT_FALSE(module_link_complete_noted(ml).noted);
-            ASSERT_TRUE(line.reopen());
-        }
-        ASSERT_EQ(line.said.size(), 1u);
-        EXPECT_THAT(line.said[0], ::testing::HasSubstr("ignored: it is damaged"));
-        EXPECT_TRUE(std::filesystem::exists(path));
-        EXPECT_TRUE(line.heard().empty());
-    });
-    if (!passed)
-        GTEST_SKIP() << "this system makes no user and mount namespaces";
-    EXPECT_TRUE(*passed);
+    for (const bool read_only : {false, true}) {
+        SCOPED_TRACE(read_only ? "a read-only folder" : "a file that cannot be removed");
+        PtyTempDir dir;
+        const std::optional<bool> passed = in_own_mounts([&] {
+            NotedFolder line(dir);
+            ASSERT_TRUE(line.noted());
+            const std::string path = line_note_path(line.pc);
+            ASSERT_TRUE(file_write_replace(path, text_bytes("dmsuite line note 1\nrate x\n")));
+            ASSERT_TRUE(read_only ? make_read_only(line.lines) : pin_file(path));
+            for (int run = 0; run < 3; ++run) {
+                ModuleLink ml = line.link();
+                EXPECT_EQ(module_link_complete_noted(ml).noted, !read_only && run > 0);
+                ASSERT_TRUE(line.reopen());
+            }
+            EXPECT_TRUE(std::filesystem::exists(path));
+            EXPECT_TRUE(line.heard().empty());
+            if (!read_only) {
+                ASSERT_EQ(line.said.size(), 1u) << ::testing::PrintToString(line.said);
+                EXPECT_THAT(line.said[0], ::testing::HasSubstr(path + " ignored: it is damaged"));
+                LineNote left;
+                ASSERT_TRUE(line_note_load(line.pc, left));
+                EXPECT_TRUE(left.fill.empty());
+                EXPECT_EQ(left.busy_until_ms, 0);
+                return;
+            }
+            ASSERT_EQ(line.said.size(), 6u) << ::testing::PrintToString(line.said);
+            for (size_t i = 0; i < 6; i += 2) {
+                EXPECT_THAT(line.said[i], ::testing::HasSubstr(path + " ignored: it is damaged"));
+                EXPECT_THAT(
+                    line.said[i + 1],
+                    ::testing::HasSubstr(path + " cannot be removed: Read-only file system"));
+            }
+        });
+        if (!passed)
+            GTEST_SKIP() << "this system makes no user and mount namespaces";
+        EXPECT_TRUE(*passed);
+    }
 }
 
-// Where the note can be written nowhere (a read-only folder, a state folder that cannot be made),
-// a run says so once, however often it tries: completing the note, noting its upload, completing
-// the upload's cut. Each opening of the port is a run of its own.
+// Where the note can be written nowhere (a read-only folder), a run says so once, however often
+// it tries: completing the note, noting its upload, completing the upload's cut; with the folder
+// that stands, the system's reason and what follows. Each opening of the port is a run of its
+// own.
 TEST(NoteInItsPlace, ANoteThatCannotBeWrittenIsSaidOnceARun)
 {
     PtyTempDir dir;
     const std::optional<bool> passed = in_own_mounts([&] {
         NotedFolder line(dir);
-        ASSERT_TRUE(file_write_replace(dir / "blocked", text_bytes("a file where a folder goes")));
-        line.pc.ports.notes_state_dir = dir / "blocked/state";
         ASSERT_TRUE(line.noted());
         ASSERT_TRUE(make_read_only(line.lines));
         const Upload u;
@@ -1039,6 +1076,10 @@ TEST(NoteInItsPlace, ANoteThatCannotBeWrittenIsSaidOnceARun)
             EXPECT_EQ(line.unwritten(), size_t(run)) << ::testing::PrintToString(line.said);
             ASSERT_TRUE(line.reopen());
         }
+        EXPECT_THAT(line.said,
+                    ::testing::Each(::testing::AllOf(
+                        ::testing::HasSubstr("(" + line.lines + ": Read-only file system)"),
+                        ::testing::HasSubstr("cannot be completed by the next program"))));
     });
     if (!passed)
         GTEST_SKIP() << "this system makes no user and mount namespaces";

@@ -31,6 +31,7 @@ struct Console : PtyConsole {
                      {{"DMS_COM3", com3},
                       {"DMS_SYS_ROOT", dir},
                       {"DMS_PORT_TABLE", dir + "/ports.ini"},
+                      {"XDG_STATE_HOME", dir + "/state"},
                       {"DMS_LINK_DIR", dir + "/link"}})
     {
     }

@@ -78,6 +78,7 @@ struct PixtermRun {
                                              {"DMS_COM3", com3.empty() ? line.slave_path() : com3},
                                              {"DMS_SYS_ROOT", dir.path()},
                                              {"DMS_PORT_TABLE", dir / "ports.ini"},
+                                             {"XDG_STATE_HOME", dir / "state"},
                                              {"DMS_LINK_DIR", dir / "link"},
                                              {"DISPLAY", ""},  // no hardcopy window
                                              // The time to the end is what these tests

@@ -17,6 +17,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "scoped_environment.h"
 #include "applink/app_window.h"
 #include "applink/pipe_msg.h"
 #include "platform/process.h"
@@ -147,6 +148,8 @@ TEST(RealViewerSerial, AFileSendTheViewerReadsTheScreenDuringReachesTheSimulator
     setenv("DMS_LINK_DIR", (dir / "link").c_str(), 1);
     setenv("DMS_PORT_TABLE", (dir / "ports.ini").c_str(), 1);
     setenv("DMS_SYS_ROOT", (dir / "no-system").c_str(), 1);
+    ScopedEnvironment state;
+    state.set("XDG_STATE_HOME", dir / "state");
     const std::string a = dir / "pty-a", b = dir / "pty-b", record = dir / "to-module.bin";
     Started relay(
         proc_start({socat, "-r", record, "pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + b},
@@ -183,6 +186,7 @@ TEST(RealViewerSerial, AFileSendTheViewerReadsTheScreenDuringReachesTheSimulator
     o.settings_path = dir / "Zoltterminal.INI";
     o.port.ports.sys_root = dir / "no-system";
     o.port.ports.table_file = dir / "ports.ini";
+    o.port.ports.notes_dir = dir / "state/dmsuite/lines";
     o.port.ports.use_environment = false;
     o.port.ports.overrides[COM_TERMINAL] = a;
     std::vector<QString> errors;

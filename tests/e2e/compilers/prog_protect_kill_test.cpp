@@ -100,7 +100,7 @@ struct Line {
         namespace fs = std::filesystem;
         std::optional<LineNote> found;
         std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(ports / "lines", ec)) {
+        for (const auto& entry : fs::directory_iterator(ports / "state/dmsuite/lines", ec)) {
             std::vector<uint8_t> bytes;
             LineNote n;
             if (found || !file_read_all(entry.path().string(), bytes, 1 << 16) ||

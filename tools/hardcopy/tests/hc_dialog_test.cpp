@@ -69,6 +69,7 @@ struct Rig {
         o.link = link.get();
         o.ports.sys_root = dir / "no-system";
         o.ports.table_file = dir / "ports.ini";
+        o.ports.notes_dir = dir / "state/dmsuite/lines";
         o.ports.use_environment = false;
         o.ports.overrides[3] = pty.slave_path();
         o.launch = [this](const std::vector<std::string>& argv) {

@@ -42,6 +42,7 @@ TEST(HcPlaceOnScreen, PlacesFarOffTheScreenBringBothWindowsWhollyOntoItAndAreSav
         o.link = link.get();
         o.ports.sys_root = dir / "no-system";
         o.ports.table_file = dir / "ports.ini";
+        o.ports.notes_dir = dir / "state/dmsuite/lines";
         o.ports.use_environment = false;
         o.launch = [](const std::vector<std::string>&) { return true; };
         const std::string far = std::string(v) + "," + v;

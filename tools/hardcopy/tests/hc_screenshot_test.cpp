@@ -33,6 +33,7 @@ HcDialogOptions options(PtyTempDir& dir, PtyPair& pty)
     o.settings_path = dir / "bin/Hardcopy.ini";
     o.ports.sys_root = dir / "no-system";
     o.ports.table_file = dir / "ports.ini";
+    o.ports.notes_dir = dir / "state/dmsuite/lines";
     o.ports.use_environment = false;
     o.ports.overrides[3] = pty.slave_path();
     return o;

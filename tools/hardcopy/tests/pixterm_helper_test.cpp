@@ -76,6 +76,7 @@ TEST(PixtermWindow, RealWindowSitsByTheTerminalAndEndsWithPixtermLeavingTheClipb
                    {{"DMS_COM3", pty.slave_path()},
                     {"DMS_SYS_ROOT", dir.path()},
                     {"DMS_PORT_TABLE", dir / "ports.ini"},
+                    {"XDG_STATE_HOME", dir / "state"},
                     {"DMS_LINK_DIR", dir / "link"},
                     {"WINDOWID", std::to_string(terminal.winId())}});
     ASSERT_TRUE(con.wait_for("F1=$01")) << con.seen;

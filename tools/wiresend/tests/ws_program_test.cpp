@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "eventually.h"
+#include "scoped_environment.h"
 #include "platform/process.h"
 #include "pty_console.h"
 #include "platform/clock.h"
@@ -75,7 +76,9 @@ TEST(WiresendProgram, ASignalEndsEveryWaitForAKey)
             SCOPED_TRACE((args.empty() ? "usage" : "no port") + std::string(" signal ") +
                          std::to_string(sig));
             PtyConsole con(WIRESEND, args, dir.path(),
-                           {{"DMS_SYS_ROOT", dir.path()}, {"DMS_PORT_TABLE", dir / "ports.ini"}});
+                           {{"DMS_SYS_ROOT", dir.path()},
+                            {"DMS_PORT_TABLE", dir / "ports.ini"},
+                            {"XDG_STATE_HOME", dir / "state"}});
             ASSERT_TRUE(con.wait_for("Beliebige Taste druecken...")) << con.seen;
             ASSERT_TRUE(eventually([&] { return !pty_same_settings(con.settings(), before); }))
                 << "does not wait for a key";
@@ -107,11 +110,13 @@ class WiresendPorts : public ::testing::Test {
 protected:
     PtyTempDir dir;
     PtyPair pty;
+    ScopedEnvironment state;
     void SetUp() override
     {
         setenv("DMS_COM3", pty.slave_path().c_str(), 1);
         setenv("DMS_SYS_ROOT", dir.path().c_str(), 1);
         setenv("DMS_PORT_TABLE", (dir / "ports.ini").c_str(), 1);
+        state.set("XDG_STATE_HOME", dir / "state");
     }
     void TearDown() override
     {
@@ -123,7 +128,8 @@ protected:
     {
         return {{"DMS_COM3", pty.slave_path()},
                 {"DMS_SYS_ROOT", dir.path()},
-                {"DMS_PORT_TABLE", dir / "ports.ini"}};
+                {"DMS_PORT_TABLE", dir / "ports.ini"},
+                {"XDG_STATE_HOME", dir / "state"}};
     }
 };
 
@@ -292,7 +298,8 @@ TEST_F(WiresendPorts, EveryEndOfAnUploadLeavesTheModuleReadyForTheNextProgrammin
         PtyConsole con(WIRESEND, args, dir.path(),
                        {{"DMS_COM3", line.slave_path()},
                         {"DMS_SYS_ROOT", dir.path()},
-                        {"DMS_PORT_TABLE", dir / "ports.ini"}});
+                        {"DMS_PORT_TABLE", dir / "ports.ini"},
+                        {"XDG_STATE_HOME", dir / "state"}});
         ASSERT_TRUE(con.wait_for("send ")) << con.seen;
         ASSERT_TRUE(eventually([&] { return module.holding(); }));
         if (c.sig > 0) {

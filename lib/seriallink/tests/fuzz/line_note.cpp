@@ -5,7 +5,10 @@
 // bounds: a rate of the reader's table, a protocol the reader's modules speak, frames no larger
 // than theirs (and than a frame of that protocol holds), a fill and a most no longer than their
 // longest record, and a wait no longer than a port's queue and that fill take to carry at the
-// note's rate, with a second each side as a send notes it ahead.
+// note's rate, with a second each side as a send notes it ahead. A reader takes each number of
+// a note up to its bound and refuses one just past it. The corpus holds a note exactly at each
+// bound and one just past it, so that the replay of the normal tests catches any bound moved by
+// one.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -29,6 +32,9 @@ bool parse_text(const std::string& text, LineNote& out)
 constexpr int64_t NOW_MS = 5000000;
 constexpr int ZOLT_RATES[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
 constexpr int TWO_RATES[] = {9600, 115200};
+// A reader whose longest wait at its rate is a whole number of ms: a bound that counts the line's
+// time rounded up no further than it must.
+constexpr int SLOW_RATE[] = {1200};
 // What a send notes ahead of the line's time, and as much again to spare.
 constexpr uint64_t BUSY_SPARE_MS = 2000;
 
@@ -67,6 +73,54 @@ void hold_to(const LineNote& note, const LineNoteBounds& bounds)
         std::abort();
 }
 
+// The text with the line of word (its first word) holding rest; added at the end where there is
+// none.
+std::string with_line(const std::string& text, const std::string& word, const std::string& rest)
+{
+    const std::string head = "\n" + word + " ";
+    const size_t at = text.find(head);
+    if (at == std::string::npos)
+        return text + word + " " + rest + "\n";
+    const size_t end = text.find('\n', at + 1);
+    return text.substr(0, at + head.size()) + rest + text.substr(end);
+}
+
+// A note's numbers at each end of what a reader takes, and just past it: the note with one of its
+// lines so is taken, and refused.
+void hold_parse_bounds(const std::string& text)
+{
+    const struct {
+        const char* word;
+        std::string at, past;
+    } edges[] = {
+        {"rate", "100000000", "100000001"},
+        {"rate", "0", "-1"},
+        {"protocol", "2", "3"},
+        {"protocol", "0", "-1"},
+        {"chunk", "65535", "65536"},
+        {"chunk", "0", "-1"},
+        {"fill", "0 255 1 2", "0 256 1 2"},
+        {"fill", "0 255 1 2", "0 255 2 2"},
+        {"fill", "0 255 1 2", "0 255 1 3"},
+        {"fill", "0 0 0 0", "-1 0 0 0"},
+        {"most", "0 255 1 2", "0 256 1 2"},
+        {"most", "0 255 1 2", "0 255 2 2"},
+        {"most", "0 255 1 2", "0 255 1 3"},
+        {"most", "0 0 0 0", "-1 0 0 0"},
+        {"device", "0 0", "-1 0"},
+        {"protect", "16777215 255", "16777216 255"},
+        {"protect", "16777215 255", "16777215 256"},
+        {"protect", "0 0", "-1 0"},
+        {"boot", std::string(64, 'b'), std::string(65, 'b')},
+    };
+    LineNote out;
+    for (const auto& e : edges) {
+        if (!parse_text(with_line(text, e.word, e.at), out) ||
+            parse_text(with_line(text, e.word, e.past), out))
+            std::abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -81,9 +135,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     LineNote padded;
     if (!parse_text(text + std::string(64, ' '), padded) || !(padded == note))
         std::abort();
+    hold_parse_bounds(text);
     hold_to(note, LineNoteBounds{});
     hold_to(note, LineNoteBounds{.rates = ZOLT_RATES, .short_frames = false, .fill_max = 512});
     hold_to(note,
             LineNoteBounds{.rates = TWO_RATES, .small = false, .chunk_max = 1024, .fill_max = 100});
+    hold_to(note, LineNoteBounds{.rates = SLOW_RATE, .fill_max = 100});
     return 0;
 }

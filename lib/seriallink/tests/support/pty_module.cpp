@@ -550,7 +550,7 @@ PortConfig link_on_pty(const LinkSetup& setup, PtyPair& pty, const PtyTempDir& d
     pc.dev.discard_observer = [&pty] { pty.note_discarded(); };
     pc.ports.sys_root = dir / "no-system";
     pc.ports.table_file = dir / "ports.ini";
-    pc.ports.notes_state_dir = dir / "state";
+    pc.ports.notes_dir = dir / "state/dmsuite/lines";
     pc.ports.use_environment = false;
     pc.ports.overrides[number] = pty.slave_path();
     return pc;

@@ -235,6 +235,8 @@ private:
 };
 
 // A link record made from a program's setup whose COM number `number` is the pty; it finds no
-// other ports (an empty system root) and keeps its port table in `dir`. Its writes are noted
-// with their rate on the pty (PtyPair::note_sent), which must outlive the record's use.
+// other ports (an empty system root) and keeps its port table in `dir`, and the lines' notes in
+// `dir`/state/dmsuite/lines, where a program started with XDG_STATE_HOME=`dir`/state keeps them.
+// Its writes are noted with their rate on the pty (PtyPair::note_sent), which must outlive the
+// record's use.
 PortConfig link_on_pty(const LinkSetup& setup, PtyPair& pty, const PtyTempDir& dir, int number = 3);

@@ -250,14 +250,13 @@ TEST(PortNoted, ThePortsEndEndsTheWait)
     EXPECT_EQ(note.busy_until_ms, t.busy_until) << "the note no longer says the line is busy";
 }
 
-// Where the line's note can be written nowhere (a file stands where its folder and the state
-// folder go), the user is told once each time the port opens, not once for every send.
+// Where the line's note can be written nowhere (a file stands where its folders go), the user is
+// told once each time the port opens, not once for every send.
 TEST(PortNoted, ANoteThatCannotBeWrittenIsSaidOnceAnOpening)
 {
     PtyPair pty;
     PtyTempDir dir;
-    for (const char* blocked : {"lines", "state"})
-        std::ofstream(dir / blocked) << "a file where a folder goes";
+    std::ofstream(dir / "state") << "a file where a folder goes";
     ReportInbox inbox;
     TermLogs logs;
     Port port(port_options_on_pty(pty, dir, true));

@@ -18,7 +18,7 @@ PortOptions port_options_on_pty(const PtyPair& pty, const PtyTempDir& dir, bool 
     o.scan_ack_wait = 30;
     o.ports.sys_root = dir / "no-system";
     o.ports.table_file = dir / "ports.ini";
-    o.ports.notes_state_dir = dir / "state";
+    o.ports.notes_dir = dir / "state/dmsuite/lines";
     o.ports.use_environment = false;
     o.ports.overrides[number] = pty.slave_path();
     return o;
@@ -101,7 +101,7 @@ bool ReportInbox::pump_until(TermLogs& logs, Port& port, const std::function<boo
 bool port_note(const PtyTempDir& dir, LineNote& out)
 {
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(dir / "lines", ec)) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "state/dmsuite/lines", ec)) {
         std::ifstream file(entry.path(), std::ios::binary);
         const std::string text{std::istreambuf_iterator<char>(file), {}};
         return line_note_parse({reinterpret_cast<const uint8_t*>(text.data()), text.size()}, out);
