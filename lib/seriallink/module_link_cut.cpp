@@ -490,7 +490,7 @@ NotedLine complete_noted(ModuleLink& ml, const PacedSendOptions& opt, const Line
         // the note as it is, and says so.
         done.lost = pc.last == LinkError::REMOVED;
         if (!done.lost)
-            module_link_notice(ml, "line note " + path + " not followed (" +
+            module_link_notice(ml, "line note " + line_note_path(pc) + " not followed (" +
                                        com_rate_failure_text(pc, note.rate) +
                                        "): what an earlier program left on the line is not "
                                        "completed");
