@@ -320,6 +320,17 @@ Command hash_command(std::span<const uint8_t> s, size_t start, UploadHashRead* r
                 }
                 marks->step(b, q + 1);
             }
+            // A number's further digits change nothing (up to where a command is found long).
+            if (after && digit(b)) {
+                const size_t stop = marks ? s.size() : std::min(s.size(), short_end);
+                size_t more = q + 1;
+                while (more < stop && digit(s[more]))
+                    ++more;
+                if (more > q + 1) {
+                    ends = true;
+                    q = more - 1;
+                }
+            }
         }
         c.end = q;
         c.numbers = std::min(c.numbers, HASH_NUMBERS_MAX);
