@@ -409,6 +409,19 @@ bool serial_output_counted(const SerialDevice& dev)
     return !(m == 3 || (m >= 136 && m <= 143));
 }
 
+int serial_close_wait_ms(const SerialDevice& dev)
+{
+    constexpr int DEFAULT_MS = 30000;  // the kernel's closing_wait when the driver sets none
+    serial_struct ss{};
+    if (dev.fd < 0 || ioctl(dev.fd, TIOCGSERIAL, &ss) != 0)
+        return DEFAULT_MS;
+    if (ss.closing_wait == ASYNC_CLOSING_WAIT_NONE)
+        return 0;
+    if (ss.closing_wait == ASYNC_CLOSING_WAIT_INF)
+        return -1;
+    return int(ss.closing_wait) * 10;  // in hundredths of a second
+}
+
 int64_t serial_clock_us()
 {
     return std::chrono::duration_cast<std::chrono::microseconds>(

@@ -163,6 +163,11 @@ int serial_output_count(SerialDevice& dev);
 // holds for the line); a pseudo-terminal reports 0 whatever its far end has not read yet.
 bool serial_output_counted(const SerialDevice& dev);
 
+// How long a close of the device goes on carrying out what its driver holds before it drops the
+// rest: the driver's own setting (TIOCGSERIAL), else the kernel's default of 30 s. In ms; -1:
+// until all of it has gone; 0: it drops it at once.
+int serial_close_wait_ms(const SerialDevice& dev);
+
 // The microseconds of the monotonic clock the device counts its line time in.
 int64_t serial_clock_us();
 
