@@ -2,6 +2,7 @@
 #include "seriallink/upload_fill.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -35,6 +36,24 @@ bool digit(uint8_t b)
 bool hex_digit(uint8_t b)
 {
     return digit(b) || (upper(b) >= 'A' && upper(b) <= 'F');
+}
+
+// The end of the decimal digits from `from` on (before `stop`), eight bytes at a time as long
+// as all of them are digits (each byte 0x30 to 0x39: its high half 3, its low half no more
+// than 9).
+size_t digits_from(std::span<const uint8_t> s, size_t from, size_t stop)
+{
+    constexpr uint64_t HIGH = 0xF0F0F0F0F0F0F0F0, LOW = 0x0F0F0F0F0F0F0F0F;
+    constexpr uint64_t THREES = 0x3030303030303030, SIXES = 0x0606060606060606;
+    size_t q = from;
+    for (uint64_t w; q + 8 <= stop; q += 8) {
+        std::memcpy(&w, s.data() + q, 8);
+        if ((w & HIGH) != THREES || (((w & LOW) + SIXES) & HIGH) != 0)
+            break;
+    }
+    while (q < stop && digit(s[q]))
+        ++q;
+    return q;
 }
 
 // The width of a memory area's address and length fields; 0 for a letter that is none.
@@ -323,9 +342,7 @@ Command hash_command(std::span<const uint8_t> s, size_t start, UploadHashRead* r
             // A number's further digits change nothing (up to where a command is found long).
             if (after && digit(b)) {
                 const size_t stop = marks ? s.size() : std::min(s.size(), short_end);
-                size_t more = q + 1;
-                while (more < stop && digit(s[more]))
-                    ++more;
+                size_t more = digits_from(s, q + 1, stop);
                 if (more > q + 1) {
                     ends = true;
                     q = more - 1;
