@@ -316,9 +316,10 @@ void SendTally::check(size_t n)
                            .offset_ms = clock_offset_ms_,
                            .carried_at_close = carried_at_close_};
     const RawNoteCheck c = raw_note_check(send, sent_, at, com_output_ahead_at(pc, now_us));
-    // What the line has carried stays carried.
+    // What the line has carried stays carried; what the port carries out at its close reaches
+    // the module too, unless the send's end drops it.
     lo_ = std::max(lo_, c.lo);
-    note_.going(lo_, c.hi, c.line_ms, 0, c.busy_ms - c.line_ms);
+    note_.going(std::max(lo_, c.kept), c.hi, c.line_ms, 0, c.busy_ms - c.line_ms);
     if (!pc.dev.counts_output)
         quiet_ = raw_note_quiet(send, at, lo_,
                                 {.held_lo = note_.held_lo(),

@@ -30,11 +30,12 @@ struct RawNoteSend {
 
 // What the note is to say at a check: the module is somewhere from lo to hi, and the line busy
 // until busy_ms (the notes' clock) with what may still be ahead of the chunk (`ahead`: what the
-// port says the line may still carry). Of what the line may not have carried yet, what the port
-// carries out at its close reaches the module whatever ends the sender: lo is behind the bytes
-// handed over by the rest alone.
+// port says the line may still carry). The line has carried lo at least; of what it may not have
+// carried yet, what the port carries out at its close reaches the module whatever ends the
+// sender, unless a drop takes it: without one the module gets to `kept` at least.
 struct RawNoteCheck {
     size_t lo = 0, hi = 0;
+    size_t kept = 0;
     int64_t busy_ms = 0;
     int line_ms = 0;  // the line time of what is ahead and the chunk
 };

@@ -26,7 +26,8 @@ RawNoteCheck raw_note_check(const RawNoteSend& s, size_t sent, const RawNoteAt& 
     // Of this send's bytes those the line may not have carried yet, and of them those that may
     // never reach it.
     const size_t on_line = std::min(handed - s.from, size_t(std::max(ahead, 0L)));
-    c.lo = handed - (on_line - std::min(on_line, s.carried_at_close));
+    c.lo = handed - on_line;
+    c.kept = handed - (on_line - std::min(on_line, s.carried_at_close));
     c.hi = std::max(std::min(sent + at.chunk, s.size), handed);
     const int64_t n = int64_t(std::max(ahead, 0L)) + int64_t(at.chunk);
     c.line_ms = s.baud > 0 && n > 0 ? int((n * 10 * 1000 + s.baud - 1) / s.baud) : 0;
