@@ -129,7 +129,8 @@ private:
 // whose bytes count down), which answers any stretch from the runs it spans: a frame after a
 // frame from its few, a wide stretch whose ends move on (raw bytes the line may not have
 // carried yet) from blocks of them. Whatever its commands' lengths, no byte is read again but
-// those of a short '#' command (up to 64 bytes of numbers) that an end of a stretch falls in.
+// the first 64 of a '#' command's numbers: once where the command is longer, and where an end of
+// a stretch falls inside a shorter one.
 class UploadWindow {
 public:
     explicit UploadWindow(std::span<const uint8_t> stream);
