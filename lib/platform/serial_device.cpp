@@ -422,6 +422,19 @@ int64_t serial_line_ms(int64_t n, int baud)
     return (serial_line_us(n, baud) + 999) / 1000;
 }
 
+int serial_close_wait_ms(const SerialDevice& dev)
+{
+    constexpr int DEFAULT_MS = 30000;  // the kernel's closing_wait when the driver sets none
+    serial_struct ss{};
+    if (dev.fd < 0 || ioctl(dev.fd, TIOCGSERIAL, &ss) != 0)
+        return DEFAULT_MS;
+    if (ss.closing_wait == ASYNC_CLOSING_WAIT_NONE)
+        return 0;
+    if (ss.closing_wait == ASYNC_CLOSING_WAIT_INF)
+        return -1;
+    return int(ss.closing_wait) * 10;  // in hundredths of a second
+}
+
 int64_t serial_clock_us()
 {
     return std::chrono::duration_cast<std::chrono::microseconds>(

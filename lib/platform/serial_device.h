@@ -171,6 +171,11 @@ bool serial_output_counted(const SerialDevice& dev);
 // whether a port is a pseudo-terminal.
 bool serial_rdev_is_pty(uint64_t rdev);
 
+// How long a close of the device goes on carrying out what its driver holds before it drops the
+// rest: the driver's own setting (TIOCGSERIAL), else the kernel's default of 30 s. In ms; -1:
+// until all of it has gone; 0: it drops it at once.
+int serial_close_wait_ms(const SerialDevice& dev);
+
 // The microseconds of the monotonic clock the device counts its line time in.
 int64_t serial_clock_us();
 

@@ -586,7 +586,7 @@ std::string line_note_unwritten(const std::string& why)
 // ---- LineNoteKeeper
 
 LineNoteKeeper::LineNoteKeeper(PortConfig* pc, std::span<const uint8_t> stream, size_t limit)
-    : pc_(pc && com_is_open(*pc) ? pc : nullptr), limit_(limit), stream_(stream), window_(stream)
+    : pc_(pc && com_is_open(*pc) ? pc : nullptr), limit_(limit), window_(stream)
 {
     if (!pc_)
         return;
@@ -632,7 +632,7 @@ void LineNoteKeeper::going(size_t lo, size_t hi, int line_ms, size_t chunk, int6
     // The fill is read again only where the places the module may be at have moved past where
     // the last answer holds.
     if (lo != lo_ || hi != hi_) {
-        const bool held = lo >= lo_ && hi >= hi_ && lo < held_lo_ && hi < held_hi_;
+        const bool held = held_known_ && lo >= lo_ && hi >= hi_ && lo < held_lo_ && hi < held_hi_;
         lo_ = lo;
         hi_ = hi;
         if (!held)
@@ -659,29 +659,42 @@ void LineNoteKeeper::left(size_t lo, size_t hi, int line_ms)
 
 UploadFill LineNoteKeeper::fill_over(size_t lo, size_t hi)
 {
-    UploadFill f;
-    if (lo >= window_lo_ && hi >= window_hi_) {
-        f = window_.fill(lo, hi);
-        window_lo_ = lo;
-        window_hi_ = hi;
-        held_lo_ = window_.held_lo();
-        held_hi_ = window_.held_hi();
-    } else {
-        // Behind where the window got to (a send that ended behind its last frame's end, whose
-        // start alone was confirmed): read once more from the start.
-        f = upload_fill_for(stream_, lo, hi);
-        held_lo_ = held_hi_ = 0;
-    }
+    // Any stretch, also one that ends behind the last (a send that ended behind its last
+    // frame's end, whose start alone was confirmed), from the window's table.
+    UploadFill f = window_.fill(lo, hi);
+    held_known_ = false;
     if (limit_ > 0)
         f.bytes = std::min(f.bytes, limit_);
     return f;
+}
+
+void LineNoteKeeper::know_held()
+{
+    // Where the window's last answer holds: the one fill_ was read from (a stretch held since
+    // lies within it).
+    if (held_known_)
+        return;
+    held_lo_ = window_.held_lo();
+    held_hi_ = window_.held_hi();
+    held_known_ = true;
+}
+
+size_t LineNoteKeeper::held_lo()
+{
+    know_held();
+    return held_lo_;
+}
+
+size_t LineNoteKeeper::held_hi()
+{
+    know_held();
+    return held_hi_;
 }
 
 UploadFill LineNoteKeeper::fill_at(size_t n)
 {
     if (!pc_)
         return {};
-    // Read from the start again only when asked behind where the window got to.
     return window_.fill_at(n);
 }
 

@@ -134,16 +134,15 @@ public:
     void left(size_t lo, size_t hi, int line_ms);
     // The module was left with fill (empty: outside every command); the line may carry for ms.
     void ended(const UploadFill& fill, int line_ms);
-    // What completes the command a module that took the first n bytes is in (no limit): read on
-    // from where the send got to, so that asking at the send's end reads nothing again.
-    // A keeper that keeps no note answers nothing.
+    // What completes the command a module that took the first n bytes is in (no limit), from
+    // what the send read already. A keeper that keeps no note answers nothing.
     UploadFill fill_at(size_t n);
     bool active() const { return pc_ != nullptr; }
     // Where the fill noted last holds as the places move on: for places from lo to hi, neither
-    // below the last asked, with lo below held_lo() and hi below held_hi() (both 0 where it is
-    // read again for any other place).
-    size_t held_lo() const { return held_lo_; }
-    size_t held_hi() const { return held_hi_; }
+    // below the last asked, with lo below held_lo() and hi below held_hi() (looked up when first
+    // asked).
+    size_t held_lo();
+    size_t held_hi();
     // Until when the note says the line is busy (the notes' clock).
     int64_t busy_until_ms() const { return note_.busy_until_ms; }
     // Why the note could not be written or kept current ("" while it could), as
@@ -162,16 +161,17 @@ private:
     void failed();
     // The fill of the places lo to hi.
     UploadFill fill_over(size_t lo, size_t hi);
+    void know_held();
     PortConfig* pc_;
     size_t limit_;
-    std::span<const uint8_t> stream_;
-    // The stretches of places a send asks for move on (a frame after the frame before, or raw
-    // bytes the line may not have carried yet behind the last handed over): the window reads
-    // the stream once for the send.
+    // The stretches of places a send asks for (a frame after the frame before, or raw bytes the
+    // line may not have carried yet behind the last handed over): the window reads the stream
+    // once for the send.
     UploadWindow window_;
-    size_t window_lo_ = 0, window_hi_ = 0;  // the last stretch it was asked for
-    size_t lo_ = 0, hi_ = SIZE_MAX;         // the places the fill was read for last
-    // Its answer holds for later places with lo below held_lo_ and hi below held_hi_.
+    size_t lo_ = 0, hi_ = SIZE_MAX;  // the places the fill was read for last
+    // Its answer holds for later places with lo below held_lo_ and hi below held_hi_, once they
+    // are known.
+    bool held_known_ = false;
     size_t held_lo_ = 0, held_hi_ = 0;
     UploadFill fill_{};  // and what they need
     LineNote note_{};

@@ -267,11 +267,14 @@ public:
                            .chunk = n}))
             check(n);
     }
-    // They went (module_link_send succeeded).
+    // They went (module_link_send succeeded). On a port that counts what it holds, the note
+    // then names the place handed over.
     void went(size_t n)
     {
         sent_ = std::min(sent_ + n, size_);
         going_ = 0;
+        if (counted_)
+            check(0);
     }
     // The bytes that went so far.
     size_t sent() const { return sent_; }
@@ -304,6 +307,10 @@ private:
     int64_t clock_offset_ms_ = 0;   // the notes' clock less the port's (serial_clock_us)
     PortConfig* raw_pc_ = nullptr;  // a raw send's port, while its note is kept
     RawNoteQuiet quiet_{};          // raw: where the checks can change nothing
+    // Raw on a port that counts what its driver holds: what the port's close carries out of it,
+    // and the note is checked after each chunk too.
+    size_t carried_at_close_ = 0;
+    bool counted_ = false;
     bool note_said_ = false;
 };
 

@@ -31,6 +31,8 @@ constexpr int LINE_ASK_MS = 20;
 constexpr int64_t LINE_WAIT_SAID_MS = 2000;
 // What a port's own hardware may hold beyond the queue it counts (a UART's transmit FIFO).
 constexpr long LINE_FIFO_BYTES = SERIAL_FIFO_BYTES;
+// Milliseconds times baud over this: the bytes of 10 bits the line carries in that time.
+constexpr int64_t MS_BYTES_TEN_BITS = 10000;
 // Beyond a fill's line time before the line's rate changes back.
 constexpr uint64_t FILL_LINE_SPARE_MS = 20;
 // A fill a note names is given twice its line time and this long: a module that takes nothing of
@@ -273,6 +275,17 @@ SendTally::SendTally(ModuleLink& ml, std::span<const uint8_t> stream, size_t fil
         clock_offset_ms_ = line_note_now_ms() - ml.pc->dev.clock_us / 1000;
         if (raw_port(ml))
             raw_pc_ = ml.pc;
+        if (raw_pc_ && ml.pc->dev.counts_output) {
+            // What the driver holds when the sender is killed still goes, for as long as the
+            // port's close waits for it: the module is then at the place handed over, which
+            // the note names exactly.
+            const int wait_ms = serial_close_wait_ms(ml.pc->dev);
+            carried_at_close_ =
+                wait_ms < 0
+                    ? SIZE_MAX
+                    : size_t(int64_t(wait_ms) * std::max(ml.pc->baud, 0) / MS_BYTES_TEN_BITS);
+            counted_ = true;
+        }
     }
     say_note_failure();
 }
@@ -324,11 +337,13 @@ void SendTally::check(size_t n)
                            .size = size_,
                            .written0 = written_,
                            .baud = pc.baud,
-                           .offset_ms = clock_offset_ms_};
+                           .offset_ms = clock_offset_ms_,
+                           .carried_at_close = carried_at_close_};
     const RawNoteCheck c = raw_note_check(send, sent_, at, com_output_ahead_at(pc, now_us));
-    // What the line has carried stays carried.
+    // What the line has carried stays carried; what the port carries out at its close reaches
+    // the module too, unless the send's end drops it.
     lo_ = std::max(lo_, c.lo);
-    note_.going(lo_, c.hi, c.line_ms, 0, c.busy_ms - c.line_ms);
+    note_.going(std::max(lo_, c.kept), c.hi, c.line_ms, 0, c.busy_ms - c.line_ms);
     if (!pc.dev.counts_output)
         quiet_ = raw_note_quiet(send, at, lo_,
                                 {.held_lo = note_.held_lo(),

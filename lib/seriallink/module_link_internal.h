@@ -23,13 +23,19 @@ struct RawNoteSend {
     uint64_t written0 = 0;  // the port's count of bytes written when the send began
     int baud = 0;
     int64_t offset_ms = 0;  // the notes' clock less the port's, in ms
+    // What the port carries out of what it holds once the sender is gone (killed: its close
+    // goes on carrying it); 0 where that is not counted on (a pseudo-terminal).
+    size_t carried_at_close = 0;
 };
 
 // What the note is to say at a check: the module is somewhere from lo to hi, and the line busy
 // until busy_ms (the notes' clock) with what may still be ahead of the chunk (`ahead`: what the
-// port says the line may still carry).
+// port says the line may still carry). The line has carried lo at least; of what it may not have
+// carried yet, what the port carries out at its close reaches the module whatever ends the
+// sender, unless a drop takes it: without one the module gets to `kept` at least.
 struct RawNoteCheck {
     size_t lo = 0, hi = 0;
+    size_t kept = 0;
     int64_t busy_ms = 0;
     int line_ms = 0;  // the line time of what is ahead and the chunk
 };

@@ -11,9 +11,11 @@ RawNoteCheck raw_note_check(const RawNoteSend& s, size_t sent, const RawNoteAt& 
     RawNoteCheck c;
     const size_t handed =
         s.from + size_t(std::min<uint64_t>(at.written - s.written0, s.size - s.from));
-    // Of this send's bytes those the line may not have carried yet.
+    // Of this send's bytes those the line may not have carried yet, and of them those that may
+    // never reach it.
     const size_t on_line = std::min(handed - s.from, size_t(std::max(ahead, 0L)));
     c.lo = handed - on_line;
+    c.kept = handed - (on_line - std::min(on_line, s.carried_at_close));
     c.hi = std::max(std::min(sent + at.chunk, s.size), handed);
     const int64_t n = int64_t(std::max(ahead, 0L)) + int64_t(at.chunk);
     c.line_ms = int(serial_line_ms(n, s.baud));

@@ -31,8 +31,8 @@
 // whose length passes the stream's end is read to the stream's end.
 //
 // Every call reads the stream once, in time linear in its length; a sender that asks again as
-// it goes keeps an UploadReader (or an UploadWindow), which reads each byte once for the
-// whole send.
+// it goes keeps an UploadReader (places in order) or an UploadWindow (stretches in any order),
+// which reads each byte once for the whole send, whatever its commands' lengths.
 #pragma once
 
 #include <cstddef>
@@ -84,7 +84,13 @@ UploadFill upload_fill_for(std::span<const uint8_t> stream, size_t lo, size_t hi
 UploadFill upload_fill_most(std::span<const uint8_t> stream, size_t limit = 0);
 
 // The larger of each part (the lead that wins).
-UploadFill upload_fill_max(const UploadFill& a, const UploadFill& b);
+inline UploadFill upload_fill_max(const UploadFill& a, const UploadFill& b)
+{
+    return {.bytes = a.bytes > b.bytes ? a.bytes : b.bytes,
+            .numbers = a.numbers > b.numbers ? a.numbers : b.numbers,
+            .ends_number = a.ends_number || b.ends_number,
+            .lead = a.lead > b.lead ? a.lead : b.lead};
+}
 
 // The fill's bytes for a line at rate (the rate a RATE lead keeps; a rate the modules have no
 // index for gives 0xFF): bytes x 0xFF, what ends a number, then numbers x "0\r".
@@ -110,15 +116,6 @@ public:
     size_t command_end(size_t n);
 
 private:
-    friend class UploadWindow;
-    // The places from n on that need one fill (or, with decays, a fill whose bytes are one less
-    // at each place and that needs nothing else), up to end (excluded, > n): fill is n's.
-    struct Piece {
-        UploadFill fill;
-        size_t end = 0;
-        bool decays = false;
-    };
-    Piece piece_at(size_t n);
     struct Reading;
     Reading& from(size_t n);
     std::span<const uint8_t> s_;
@@ -127,31 +124,38 @@ private:
     size_t ended_from_ = 0, ended_at_ = 0;  // the last command_end asked, and its answer
 };
 
-// The fill for the places from lo to hi of a send, as both move on (neither ever goes back):
-// the most any of them needs, each command read once for the whole send.
+// The fill for the places from lo to hi of a send, asked as it goes: the stream is read once,
+// at the first question, into a table of its places (runs of places that need one fill, or one
+// whose bytes count down), which answers any stretch from the runs it spans: a frame after a
+// frame from its few, a wide stretch whose ends move on (raw bytes the line may not have
+// carried yet) from blocks of them. Whatever its commands' lengths, no byte is read again but
+// the first 64 of a '#' command's numbers: once where the command is longer, and where an end of
+// a stretch falls inside a shorter one.
 class UploadWindow {
 public:
     explicit UploadWindow(std::span<const uint8_t> stream);
     ~UploadWindow();
     UploadWindow(const UploadWindow&) = delete;
     UploadWindow& operator=(const UploadWindow&) = delete;
-    // What upload_fill_most gives (without a limit), read at once; what the window reads later
-    // is then read already.
+    // What upload_fill_most gives (without a limit).
     UploadFill most();
+    // What upload_fill_for gives, for any stretch (both ends cut to the stream's size).
     UploadFill fill(size_t lo, size_t hi);
-    // The fill of place n alone (from the start again when n lies behind the window).
+    // The fill of place n alone (fill(n, n), without changing what held_lo and held_hi tell).
     UploadFill fill_at(size_t n);
-    // The last answer holds for every later window whose lo is below held_lo() and whose hi is
-    // below held_hi() (fill would give it again without reading).
-    size_t held_lo() const { return held_lo_; }
-    size_t held_hi() const { return held_hi_; }
+    // The last answer of fill holds for every later stretch (neither end below the last one's)
+    // whose lo is below held_lo() and whose hi is below held_hi().
+    size_t held_lo();
+    size_t held_hi();
+    // The stream's bytes the reading went over, and those and the table's runs looked at, so
+    // far: a send's reading goes over each byte once, and its questions look at no more runs
+    // than they span (or blocks of them), and a few beyond.
+    size_t bytes_read() const;
+    size_t work() const;
 
 private:
-    struct Commands;
-    std::unique_ptr<Commands> c_;
-    size_t size_;
-    size_t lo_ = 0, hi_ = 0;  // the last window asked
-    UploadFill last_{};       // and its answer, which holds
-    size_t held_lo_ = 0, held_hi_ = 0;
-    std::vector<std::pair<size_t, UploadFill>> edge_;  // room for the commands at its edges
+    struct Table;
+    Table& table();
+    std::span<const uint8_t> s_;
+    std::unique_ptr<Table> t_;
 };

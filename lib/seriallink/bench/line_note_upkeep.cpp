@@ -1,8 +1,10 @@
 // What keeping the line's note costs a send: 1 MiB of an upload-like stream (head commands, a
-// '#' command and write records of 512 bytes) sent through the module link's paced send on a
-// pseudo-terminal whose far end reads at once (and, in the small protocol, acknowledges every
-// frame at once), in the small protocol (frames of 255 bytes, no room asked) and raw (chunks of
-// 8 bytes, as the programmers send). Each iteration sends the stream twice on the same port:
+// '#' command and write records of 512 bytes; stream 0), or of one '#' command whose number runs
+// to the stream's end (stream 1: the note's reading must not grow with a command's length), sent
+// through the module link's paced send on a pseudo-terminal whose far end reads at once (and, in
+// the small protocol, acknowledges every frame at once), in the small protocol (frames of 255
+// bytes, no room asked) and raw (chunks of 8 bytes, as the programmers send). Each iteration
+// sends the stream twice on the same port:
 // once without the note (module_link_send_paced) and once with it (module_link_send_outcome,
 // whose tally keeps the note). The counters: the sending thread's CPU time per byte of each,
 // their ratio (the note's file writes included), and where the processor counts them, its
@@ -12,9 +14,10 @@
 // with callgrind, both sends of one run side by side (inclusive cost of the two functions):
 //   valgrind --tool=callgrind --callgrind-out-file=cg.out
 //     '--toggle-collect=module_link_send_paced*' '--toggle-collect=module_link_send_outcome*'
-//     build/bench/bench_line_note_upkeep --benchmark_filter=BM_NoteUpkeep/1/
+//     build/bench/bench_line_note_upkeep --benchmark_filter=BM_NoteUpkeep/1/0/
 //     --benchmark_min_time=0
-// (one command line; BM_NoteUpkeep/1/ is the small protocol, BM_NoteUpkeep/0/ raw)
+// (one command line; BM_NoteUpkeep/1/ is the small protocol, BM_NoteUpkeep/0/ raw; the second
+// number the stream)
 //   callgrind_annotate --inclusive=yes cg.out | grep -E 'module_link_send_(paced|outcome)'
 #include <benchmark/benchmark.h>
 
@@ -69,6 +72,15 @@ std::vector<uint8_t> upload_stream()
             s.push_back(i % 3 == 0 ? 0x1B : i % 3 == 1 ? '#' : uint8_t(i));
     }
     s.resize(STREAM_BYTES);
+    return s;
+}
+
+// One '#' command: a wait whose digits run to the stream's end.
+std::vector<uint8_t> long_command_stream()
+{
+    std::vector<uint8_t> s = {'#', 'X'};
+    for (size_t i = 0; s.size() < STREAM_BYTES; ++i)
+        s.push_back(uint8_t('0' + i % 10));
     return s;
 }
 
@@ -171,12 +183,15 @@ template <typename F> void measure(Cost& cost, const ThreadInstructions& counter
     cost.cpu_s += thread_cpu_s() - cpu;
 }
 
-// Arg 0: the port's protocol (PROTOCOL_RAW or PROTOCOL_SMALL).
+// Arg 0: the port's protocol (PROTOCOL_RAW or PROTOCOL_SMALL); arg 1: the stream (0: upload-like,
+// 1: one long '#' command).
 void BM_NoteUpkeep(benchmark::State& state)
 {
     const int protocol = int(state.range(0));
     const bool small = protocol == PROTOCOL_SMALL;
-    state.SetLabel(small ? "small protocol" : "raw");
+    const bool long_command = state.range(1) == 1;
+    state.SetLabel(std::string(small ? "small protocol" : "raw") +
+                   (long_command ? ", one long '#' command" : ", upload"));
     FastModule module;
     module.framed = small;
     std::string dir = (std::filesystem::temp_directory_path() / "dms-bench-XXXXXX").string();
@@ -194,7 +209,7 @@ void BM_NoteUpkeep(benchmark::State& state)
     }
     pc.protocol = protocol;
     ModuleLink ml{.pc = &pc};
-    const std::vector<uint8_t> stream = upload_stream();
+    const std::vector<uint8_t> stream = long_command ? long_command_stream() : upload_stream();
     PacedSendOptions opt;
     opt.chunk = small ? SMALL_CHUNK : RAW_CHUNK;
     opt.room = PacedRoom::NONE;
@@ -226,8 +241,10 @@ void BM_NoteUpkeep(benchmark::State& state)
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_NoteUpkeep)
-    ->Arg(PROTOCOL_SMALL)
-    ->Arg(PROTOCOL_RAW)
+    ->Args({PROTOCOL_SMALL, 0})
+    ->Args({PROTOCOL_RAW, 0})
+    ->Args({PROTOCOL_SMALL, 1})
+    ->Args({PROTOCOL_RAW, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -715,6 +716,82 @@ TEST_F(LineNoteOnPort, AKeeperWritesANoteRemovedMidwayAnew)
         keeper.going(100, 120, 0, 20);  // patched in the new file
         ASSERT_TRUE(file_note(n));
         EXPECT_EQ(n.fill.bytes, std::min<size_t>(upload_fill_for(s, 100, 120).bytes, 100));
+    }
+}
+
+// Streams of many shapes: records of any length (their data looks like commands), '#' commands
+// of few and of hundreds of numbers (decimal, hexadecimal, a '$' alone), waits and rates, ESC
+// commands not known that take the first bytes of what follows, plain text.
+Bytes varied_stream(std::mt19937& rng)
+{
+    Bytes s;
+    const auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    const auto add = [&](const std::string& text) { s.insert(s.end(), text.begin(), text.end()); };
+    while (s.size() < 1500) {
+        switch (pick(6)) {
+        case 0: {
+            const int n = pick(300);
+            const uint8_t head[] = {
+                0x1B, '&', 'E', 0, uint8_t(pick(256)), uint8_t(n), uint8_t(n >> 8), 'W'};
+            s.insert(s.end(), std::begin(head), std::end(head));
+            for (int i = 0; i < n; ++i)
+                s.push_back(i % 3 ? '#' : 0x1B);
+            break;
+        }
+        case 1: {
+            std::string hash = "#TP ";
+            for (int i = pick(4) ? pick(4) : pick(200); i > 0; --i)
+                hash += (pick(4) ? std::to_string(pick(5000)) : std::string("$") + "C6A"[pick(3)]) +
+                        ",";
+            add(hash + "$;");
+            break;
+        }
+        case 2:
+            add(std::string("\033X") + char(pick(9)) + "\033+" + char(pick(8)) + "#X12\r");
+            break;
+        case 3:
+            add(std::string("\033q") + char(pick(256)) + "#BA1," + std::to_string(pick(99)));
+            break;
+        default: add("plain text ");
+        }
+    }
+    return s;
+}
+
+// However a send's stretches go over streams of many shapes (frames of any size, raw bytes from
+// what the line may not have carried yet, an end behind the last stretch), the note holds the
+// fill a reading of its own gives each stretch, within the keeper's limit, also where the keeper
+// takes the last answer as holding.
+TEST_F(LineNoteOnPort, AKeeperNotesWhatAReadingOfItsOwnGivesOverStreamsOfAnyShape)
+{
+    std::mt19937 rng(114);
+    for (int round = 0; round < 12; ++round) {
+        const Bytes s = varied_stream(rng);
+        const bool raw = round % 2;
+        const size_t limit = round % 3 ? 0 : 120;
+        LineNoteKeeper keeper(&pc, s, limit);
+        size_t lo = 0;
+        for (size_t hi = 0; hi < s.size();) {
+            hi = std::min(s.size(), hi + 1 + rng() % 300);
+            lo = raw ? std::max(lo, hi - std::min<size_t>(hi, rng() % 2000))
+                     : hi - std::min<size_t>(hi, 255);
+            keeper.going(lo, hi, 0, 7);
+            UploadFill want = upload_fill_for(s, lo, hi);
+            if (limit > 0)
+                want.bytes = std::min(want.bytes, limit);
+            LineNote n;
+            ASSERT_TRUE(file_note(n)) << round << ": " << lo << ".." << hi;
+            ASSERT_EQ(n.fill, want) << round << ": " << lo << ".." << hi;
+            if (raw) {
+                // As a raw send asks: the stretches after that its answer holds for are not
+                // read again.
+                keeper.held_lo();
+                keeper.held_hi();
+            }
+        }
+        const size_t end = s.size() - rng() % 100;
+        keeper.left(end - std::min<size_t>(end, rng() % 50), end, 0);
+        EXPECT_EQ(keeper.fill_at(end), upload_fill_for(s, end, end)) << round;
     }
 }
 

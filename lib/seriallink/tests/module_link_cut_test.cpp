@@ -869,6 +869,60 @@ TEST(SendNote, AfterADroppedRestTheLineIsBusyForWhatTheDropLeftAndTheFill)
               com_line_ms(line.pc, SERIAL_UNCOUNTED_KEPT + long(r.fill.size())) + 1);
 }
 
+// A raw send killed in the middle (its tally never ends): what the port took still reaches the
+// module, as the port's close carries it out. Where the port counts what its driver holds, the
+// note names the fill of exactly the place handed over, so the next program completes the
+// record and sends nothing beyond it; a pseudo-terminal counts nothing, and there the note covers
+// every place the line's time may not have carried yet.
+TEST(SendNote, AKilledRawSendNotesTheExactFillWhereThePortCountsWhatItHolds)
+{
+    const Upload u;
+    const size_t places[] = {u.header - 10, u.first + 3, u.first + 9,       u.first + 13 + 77,
+                             u.second - 1,  u.second,    u.second + 13 + 20};
+    for (const bool counts : {true, false}) {
+        for (const size_t at : places) {
+            SCOPED_TRACE(std::string(counts ? "counted" : "pseudo-terminal") + " at " +
+                         std::to_string(at));
+            CutLine line;
+            FakeEeprom module(line.pty, CutLine::module_config(false));
+            line.open(false);
+            // As a serial port's driver, which says what it holds (here: nothing, its far end
+            // reads at once).
+            line.pc.dev.counts_output = counts;
+            ModuleLink ml{.pc = &line.pc};
+            size_t sent = 0;
+            {
+                SendTally tally(ml, u.stream);
+                for (size_t n = 7; sent < at; sent += n) {
+                    n = std::min(n, u.stream.size() - sent);
+                    tally.going(n);
+                    ASSERT_TRUE(module_link_send(ml, std::span(u.stream).subspan(sent, n)));
+                    tally.went(n);
+                }
+            }
+            LineNote note;
+            ASSERT_TRUE(line_note_load(line.pc, note));
+            const UploadFill exact = upload_fill_for(u.stream, sent, sent);
+            if (counts) {
+                EXPECT_EQ(note.fill, exact);
+            } else {
+                EXPECT_EQ(upload_fill_max(note.fill, exact), note.fill) << "it covers the place";
+            }
+            // The next program sends the record's rest and no more, and the module answers.
+            if (counts && at == u.first + 13 + 77) {
+                ASSERT_TRUE(eventually([&] { return module.heard() >= long(sent); }));
+                const NotedLine done = module_link_complete_noted(ml, {}, {});
+                EXPECT_TRUE(done.filled);
+                EXPECT_EQ(done.fill_bytes, exact.size());
+                EXPECT_TRUE(
+                    eventually([&] { return module.heard() == long(sent + exact.size()); }));
+                EXPECT_TRUE(CutLine::answers(ml));
+            }
+            module.stop();
+        }
+    }
+}
+
 // After a restart the fill of any place of the noted send goes, once: the note then says the
 // module is outside every command, also to the program after.
 TEST(CompleteNoted, ANoteOfAnEarlierBootIsCompletedOnce)

@@ -399,4 +399,150 @@ TEST(UploadFill, AWindowGivesEachStretchItsFillHoweverItsEndsMove)
     }
 }
 
+// A stream with longer '#' commands than an upload holds (more numbers than a command is taken
+// to have, decimal and hexadecimal, a '$' alone, spaces), unknown ESC commands that take the
+// first bytes of what follows, and what mixed_stream holds.
+Bytes odd_stream(std::mt19937& rng)
+{
+    Bytes b = mixed_stream(rng);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    for (int part = 0; part < 6; ++part) {
+        switch (pick(4)) {
+        case 0: {
+            std::string hash = "#TP ";
+            for (int i = pick(300); i > 0; --i)
+                hash += (pick(5) ? std::to_string(pick(70)) : std::string("$")) + ",";
+            add(b, hash + "7;");
+            break;
+        }
+        case 1:
+            add(b,
+                "\033q#X" + std::to_string(pick(99)) + std::string("\033qa\033&E\002\000\003", 10));
+            break;
+        case 2: add(b, "#BA$1F,," + std::to_string(pick(9)) + "\r"); break;
+        default: {
+            const Bytes more = mixed_stream(rng);
+            b.insert(b.end(), more.begin(), more.begin() + pick(int(more.size())));
+        }
+        }
+    }
+    return b;
+}
+
+// Asked for stretches in any order (one behind another, or a place alone between them), a
+// window gives each the most any of its places needs, and where it says the answer holds as
+// the ends move on, it does.
+TEST(UploadFill, AWindowAnswersAnyStretchAndSaysHowFarTheAnswerHolds)
+{
+    std::mt19937 rng(114);
+    for (int round = 0; round < 120; ++round) {
+        const Bytes s = odd_stream(rng);
+        std::vector<UploadFill> point(s.size() + 1);
+        UploadReader places(s);
+        for (size_t n = 0; n <= s.size(); ++n)
+            point[n] = places.fill_at(n);
+        auto most = [&](size_t lo, size_t hi) {
+            UploadFill f;
+            for (size_t n = lo; n <= hi; ++n)
+                f = upload_fill_max(f, point[n]);
+            return f;
+        };
+        UploadWindow window(s);
+        ASSERT_EQ(window.most(), most(0, s.size())) << round;
+        for (int ask = 0; ask < 60; ++ask) {
+            const size_t lo = rng() % (s.size() + 1);
+            const size_t hi = std::min(s.size(), lo + rng() % (rng() % 4 ? 40 : s.size() + 1));
+            const UploadFill f = window.fill(lo, hi);
+            ASSERT_EQ(f, most(lo, hi)) << round << ": " << lo << ".." << hi;
+            const size_t n = rng() % (s.size() + 1);
+            ASSERT_EQ(window.fill_at(n), point[n]) << round << ": " << n;
+            const size_t held_lo = window.held_lo(), held_hi = window.held_hi();
+            ASSERT_GT(held_lo, lo);
+            ASSERT_GT(held_hi, hi);
+            for (int later = 0; later < 8; ++later) {
+                const size_t lo2 = lo + rng() % (std::min(held_lo, s.size() + 1) - lo);
+                const size_t top = std::min(held_hi, s.size() + 1);
+                if (std::max(hi, lo2) >= top)
+                    continue;
+                const size_t hi2 = std::max(hi, lo2) + rng() % (top - std::max(hi, lo2));
+                ASSERT_EQ(most(lo2, hi2), f)
+                    << round << ": " << lo << ".." << hi << " holds to " << held_lo << ".."
+                    << held_hi << ", not at " << lo2 << ".." << hi2;
+            }
+        }
+    }
+}
+
+// A stream of 1 MiB, however long its commands are, sent in frames and raw (its stretch from
+// 32 KiB back to the chunk in hand, asked again where the answer may have changed): the window
+// reads each byte once and looks at a few runs a question, never the command again from its
+// start.
+TEST(UploadFill, ASendReadsItsStreamOnceWhateverItsCommandsLengths)
+{
+    constexpr size_t SIZE = 1 << 20;
+    const auto upto = [](Bytes b) {
+        b.resize(SIZE, '0');
+        return b;
+    };
+    struct Shape {
+        const char* what;
+        Bytes bytes;
+    };
+    std::vector<Shape> shapes;
+    {
+        Bytes b;
+        add(b, "#X");
+        shapes.push_back({"one '#' command's digits", upto(b)});
+    }
+    {
+        Bytes b;
+        add(b, "#TP");
+        while (b.size() < SIZE)
+            add(b, "1,$A,");
+        shapes.push_back({"one '#' command of many numbers", upto(b)});
+    }
+    {
+        Bytes b;
+        add_record(b, 'D', 3, 0, SIZE, 0);
+        shapes.push_back({"one record", upto(b)});
+    }
+    {
+        Bytes b;
+        while (b.size() < SIZE)
+            add(b, "\033q");
+        shapes.push_back({"unknown ESC commands, each over the next", upto(b)});
+    }
+    {
+        std::mt19937 rng(3);
+        Bytes b;
+        while (b.size() < SIZE) {
+            const Bytes part = odd_stream(rng);
+            b.insert(b.end(), part.begin(), part.end());
+            add_record(b, 'E', 2, uint32_t(b.size()), 512, 0);
+        }
+        shapes.push_back({"an upload's commands and odd ones", upto(b)});
+    }
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        const Bytes& s = shape.bytes;
+        UploadWindow window(s);
+        window.most();
+        size_t asked = 0;
+        for (size_t lo = 0; lo < s.size(); lo += 255, ++asked)
+            window.fill(lo, lo + 255);
+        size_t held_lo = 0, held_hi = 0;
+        for (size_t hi = 8; hi <= s.size(); hi += 8) {
+            const size_t lo = hi - std::min<size_t>(hi, 32768);
+            if (lo < held_lo && hi < held_hi)
+                continue;
+            window.fill(lo, hi);
+            held_lo = window.held_lo();
+            held_hi = window.held_hi();
+            ++asked;
+        }
+        EXPECT_EQ(window.bytes_read(), s.size());
+        EXPECT_LE(window.work(), 3 * s.size()) << asked << " questions";
+    }
+}
+
 }  // namespace
