@@ -27,6 +27,8 @@ namespace {
 // over.
 constexpr const char* MARK = "DMS_TEST_FRESH";
 constexpr const char* GIVEN = "DMS_TEST_FRESH_GIVEN";
+// The wait statuses of the case's earlier calls in the parent, "s0,s1,...".
+constexpr const char* EARLIER = "DMS_TEST_FRESH_EARLIER";
 
 // What this process knows of the fresh processes: in the parent, which call of the running
 // case comes next; in a fresh process, which call it is for and whether the case came to it.
@@ -35,7 +37,8 @@ struct FreshState {
     int call = -1;
     bool reached = false;
     std::string given;
-    int calls = 0;  // calls of the running case so far
+    std::vector<int> statuses;  // what the running case's calls gave so far (in the parent)
+    int calls = 0;              // in a fresh process: its case's calls so far
 };
 
 FreshState& fresh_state()
@@ -77,9 +80,13 @@ int failures()
     return n;
 }
 
-// Resets the count of calls at each case's start.
+// Forgets the calls of the case before at each case's start.
 class CallCount : public testing::EmptyTestEventListener {
-    void OnTestStart(const testing::TestInfo&) override { fresh_state().calls = 0; }
+    void OnTestStart(const testing::TestInfo&) override
+    {
+        if (!fresh_state().child)
+            fresh_state().statuses.clear();
+    }
 };
 
 // A fresh process's output: only the failures of its body, marked as its own.
@@ -96,19 +103,23 @@ class FailurePrinter : public testing::EmptyTestEventListener {
 };
 
 // The parent's environment with the fresh process's marks, its temporary folder scratch.
-std::vector<std::string> fresh_environment(int call, const FreshProcess& how,
+std::vector<std::string> fresh_environment(const std::vector<int>& earlier, const FreshProcess& how,
                                            const std::string& scratch)
 {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
         const std::string name = entry.substr(0, entry.find('='));
-        if (name != MARK && name != GIVEN && name != "TMPDIR")
+        if (name != MARK && name != GIVEN && name != EARLIER && name != "TMPDIR")
             env.push_back(entry);
     }
-    env.push_back(std::string(MARK) + "=" + std::to_string(call) +
+    std::string statuses;
+    for (int status : earlier)
+        statuses += (statuses.empty() ? "" : ",") + std::to_string(status);
+    env.push_back(std::string(MARK) + "=" + std::to_string(earlier.size()) +
                   (how.own_mounts ? ":mounts" : ""));
     env.push_back(std::string(GIVEN) + "=" + how.given);
+    env.push_back(std::string(EARLIER) + "=" + statuses);
     env.push_back("TMPDIR=" + scratch);
     return env;
 }
@@ -163,10 +174,13 @@ bool wait_within(pid_t pid, int& status, std::chrono::milliseconds limit)
 int fresh_process_run(const std::function<void()>& body, const FreshProcess& how)
 {
     FreshState& state = fresh_state();
-    const int call = state.calls++;
     if (state.child) {
-        if (call != state.call)
-            return 0;  // an earlier call of the case: its own fresh process ran it
+        // An earlier call of the case gives what it gave in the parent.
+        const size_t call = size_t(state.calls++);
+        if (call < state.statuses.size())
+            return state.statuses[call];
+        if (int(call) != state.call)
+            return -1;
         // Failures before the call are this process's echo of the parent's (or of the results
         // that the earlier calls gave here): only the body's count.
         const int before = failures();
@@ -190,7 +204,7 @@ int fresh_process_run(const std::function<void()>& body, const FreshProcess& how
     if (std::strncmp(test->name(), "DISABLED_", 9) == 0 ||
         std::strncmp(test->test_suite_name(), "DISABLED_", 9) == 0)
         args.push_back("--gtest_also_run_disabled_tests");
-    std::vector<std::string> env = fresh_environment(call, how, scratch);
+    std::vector<std::string> env = fresh_environment(state.statuses, how, scratch);
     std::vector<char*> argv = pointers(args), envp = pointers(env);
 
     std::fflush(stdout);
@@ -204,6 +218,7 @@ int fresh_process_run(const std::function<void()>& body, const FreshProcess& how
         status = -1;
     }
     std::filesystem::remove_all(scratch, ec);
+    state.statuses.push_back(status);
     return status;
 }
 
@@ -234,6 +249,11 @@ std::string fresh_process_given()
     return fresh_state().given;
 }
 
+bool fresh_process_here()
+{
+    return fresh_state().child;
+}
+
 bool fresh_process_begin()
 {
     const char* mark = std::getenv(MARK);
@@ -246,9 +266,16 @@ bool fresh_process_begin()
     const bool mounts = std::strcmp(end, ":mounts") == 0;
     const char* given = std::getenv(GIVEN);
     state.given = given ? given : "";
+    for (const char* at = std::getenv(EARLIER); at && *at;) {
+        state.statuses.push_back(int(std::strtol(at, &end, 10)));
+        at = *end == ',' ? end + 1 : end;
+        if (end == at)
+            break;
+    }
     // What this process starts is no fresh process of its own.
     ::unsetenv(MARK);
     ::unsetenv(GIVEN);
+    ::unsetenv(EARLIER);
     if (mounts && !own_namespaces())
         ::_exit(FRESH_NO_NAMESPACES);
     return true;

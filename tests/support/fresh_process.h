@@ -9,10 +9,10 @@
 // as it does here: it makes its own temporary folders (in a folder of its own, removed when
 // it ends), its own pseudo-terminals and its own fixture; what only this process holds (a
 // descriptor, a path it made) is handed over as text (FreshProcess::given). The earlier
-// calls of the case run nothing there and give 0 (an exit without failure); what the code
-// before the call checks there counts for nothing. At its call the fresh process runs the body
-// and ends with its outcome: nothing after the call runs there. The body's checks fail it,
-// said on its output.
+// calls of the case run nothing there and give what they gave here, so the code between them
+// goes the same way; what it checks there counts for nothing. At its call the fresh process runs
+// the body and ends with its outcome: nothing after the call runs there. The body's checks fail
+// it, said on its output.
 //
 // The parent waits for it within the case's deadline; at the deadline the case's process
 // group, the fresh process with it, is ended (test_main.cpp).
@@ -49,6 +49,9 @@ bool in_fresh_process(const std::function<void()>& body, const FreshProcess& how
 
 // In a fresh process: the text its parent handed over ("" elsewhere).
 std::string fresh_process_given();
+// Whether this process is a fresh one: code before a call that only the parent needs (a
+// program it starts and the body reaches through what is handed over) can be left out there.
+bool fresh_process_here();
 
 // For main(), before any thread starts and before GoogleTest reads the arguments: whether
 // this process is a fresh one; such a process makes its namespaces here (it exits

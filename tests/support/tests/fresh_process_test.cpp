@@ -47,7 +47,7 @@ TEST(FreshProcess, RunsTheBodyInAProcessOfItsOwnAtItsCall)
 
     // Each call of a case is a process of its own, which comes to its own call.
     for (int code : {5, 6, 7})
-        EXPECT_EQ(exit_code(fresh_process_run([&] { ::_exit(code); })), code);
+        ASSERT_EQ(exit_code(fresh_process_run([&] { ::_exit(code); })), code);
     EXPECT_EQ(exit_code(fresh_process_run([] { ADD_FAILURE() << "a failure said by the body"; })),
               1);
     EXPECT_EQ(exit_code(fresh_process_run([] {})), 0);
