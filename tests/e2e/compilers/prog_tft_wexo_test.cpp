@@ -688,7 +688,7 @@ INSTANTIATE_TEST_SUITE_P(
 // pseudo-terminal keeps up to 4 KB for its reader and may have a piece of the last write on
 // its way; without the drop the module finds some 20 KB), so the next program on the port
 // starts clean. The real compiler, in its default settings.
-TEST(ProgStopSerial, ASignalDropsWhatTheLineHasNotCarried)
+TEST(ProgStop, ASignalDropsWhatTheLineHasNotCarried)
 {
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE("signal " + std::to_string(sig));
