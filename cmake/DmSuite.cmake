@@ -211,23 +211,26 @@ function(dms_test_units out name)
   set(${out} ${units} ${alone} PARENT_SCOPE)
 endfunction()
 
-# dms_test(name SOURCES ... [LIBS ...] [ENV ...] [RUN_SERIAL] [TIMEOUT s] [COST s]): a
-# GoogleTest program; each test suite becomes one CTest test, whose cases run in one process.
-# TIMEOUT is the deadline of one case (tests/support/test_main.cpp). COST, the seconds a suite
-# of the program takes, makes CTest start its suites before the short ones when it has no
-# timings of its own yet (a fresh build), so that they do not run on alone at the end.
+# dms_test(name SOURCES ... [LIBS ...] [ENV ...] [RUN_SERIAL] [TIMEOUT s] [COST s]
+#          [SPLIT suite ...]): a GoogleTest program; each test suite becomes one CTest test,
+# whose cases run in one process, and each case of a suite named in SPLIT one of its own (a
+# long suite: its cases run side by side). TIMEOUT is the deadline of one case
+# (tests/support/test_main.cpp). COST, the seconds a suite of the program takes, makes CTest
+# start its suites before the short ones when it has no timings of its own yet (a fresh build),
+# so that they do not run on alone at the end; the cases of a split suite count as long.
 function(dms_test name)
   if(NOT DMS_TESTS OR DMS_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(A "RUN_SERIAL" "TIMEOUT;COST" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(A "RUN_SERIAL" "TIMEOUT;COST" "SOURCES;LIBS;ENV;SPLIT" ${ARGN})
   # The deadline only bounds a hang: the heaviest cases take many times their usual time on a
   # machine loaded far beyond its cores.
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
   if(NOT TARGET dms_test_main)
-    add_library(dms_test_main STATIC ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp)
+    add_library(dms_test_main STATIC ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp
+                ${PROJECT_SOURCE_DIR}/tests/support/fresh_process.cpp)
     target_link_libraries(dms_test_main PUBLIC GTest::gtest)
     dms_warnings(dms_test_main)
   endif()
@@ -268,14 +271,19 @@ function(dms_test name)
   if(A_COST)
     set(cost "COST ${A_COST}")
   endif()
+  set(split "")
+  if(A_SPLIT)
+    list(JOIN A_SPLIT "]==] [==[" split)
+    set(split "SPLIT [==[${split}]==]")
+  endif()
   set(include ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
   file(GENERATE OUTPUT ${include} CONTENT
       "include([==[${PROJECT_SOURCE_DIR}/cmake/DmsTestSuites.cmake]==])
 dms_add_test_suites(PROGRAM ${name} CMAKE [==[${CMAKE_COMMAND}]==]
     EXE [==[$<TARGET_FILE:${name}>]==]
     WORKDIR [==[${CMAKE_CURRENT_SOURCE_DIR}]==]
-    LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.txt]==]
-    TIMEOUT 1800 ${serial} ${cost}
+    LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_cases.txt]==]
+    TIMEOUT 1800 ${serial} ${cost} ${split}
     ENV${args})
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
@@ -353,8 +361,9 @@ function(dms_benchmark name)
   add_dependencies(benchmarks bench_${name})
 endfunction()
 
-# dms_folder(name [LIBS ...] [TEST_LIBS ...] [EXCLUDE file ...] [BENCH_SUPPORT]): the usual
-# shape of a folder. name is the folder's path below its group with '/' and '-' made '_'
+# dms_folder(name [LIBS ...] [TEST_LIBS ...] [EXCLUDE file ...] [SPLIT suite ...]
+# [BENCH_SUPPORT]): the usual shape of a folder (SPLIT: as dms_test's). name is the folder's
+# path below its group with '/' and '-' made '_'
 # (editors/pixelforge/core: pixelforge_core), and others include its headers by that path
 # ("pixelforge/core/bme_canvas.h"). BENCH_SUPPORT builds the test support for the benchmarks too.
 #   *.cpp               -> static library dms_<name> (minus EXCLUDE, e.g. program mains)
@@ -364,7 +373,7 @@ endfunction()
 #   bench/*.cpp         -> benchmark bench_<stem>
 # A file added to one of these places joins the build without touching this file.
 function(dms_folder name)
-  cmake_parse_arguments(A "BENCH_SUPPORT" "" "LIBS;TEST_LIBS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(A "BENCH_SUPPORT" "" "LIBS;TEST_LIBS;EXCLUDE;SPLIT" ${ARGN})
   # One name per place: headers are included by the folder's path below its group (lib,
   # compilers, editors, terminal, tools, simulators), and the target is that path's name.
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
@@ -422,7 +431,8 @@ function(dms_folder name)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
   if(tests)
     set(exe ${name}_tests)
-    dms_test(${exe} SOURCES ${tests} LIBS ${support_lib} dms_${name} ${A_TEST_LIBS})
+    dms_test(${exe} SOURCES ${tests} LIBS ${support_lib} dms_${name} ${A_TEST_LIBS}
+             SPLIT ${A_SPLIT})
     if(TARGET ${exe})
       target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
           ${CMAKE_CURRENT_SOURCE_DIR})

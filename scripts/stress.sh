@@ -67,14 +67,18 @@ for ((k = 1; k <= runs; k++)); do
     n=1
   fi
   if [ -s "$list" ]; then
-    # A CTest test runs one test suite; the cases that failed or hung are named in its output
-    # ("[  FAILED  ] Suite.Case", "[  HANG    ] Suite.Case"). A suite that ended without
-    # naming one (a crash) is listed by its own name.
+    # A CTest test runs one test suite (or one case of a split suite, "Suite.Case"); the cases
+    # that failed or hung are named in its output ("[  FAILED  ] Suite.Case", "[  HANG    ]
+    # Suite.Case"). A suite that ended without naming one (a crash) is listed by its own name.
     cases=$(grep -ahoE '^\[  (FAILED|HANG) +\] [^ ,]+' "$logs/run-$k.log" | awk '{print $NF}' |
             grep -v '^[0-9]' | sort -u)
     while IFS=: read -r _ name; do
       suite=${name#*/}
-      named=$(printf '%s\n' "$cases" | grep -F "$suite." || true)
+      if [[ $suite == *.* ]]; then
+        named=$(printf '%s\n' "$cases" | grep -Fx "$suite" || true)
+      else
+        named=$(printf '%s\n' "$cases" | grep -F "$suite." || true)
+      fi
       if [ -z "$named" ]; then
         named=$name
       fi

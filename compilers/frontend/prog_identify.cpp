@@ -392,15 +392,19 @@ void query_eeprom_size(ProgSession& s)
 
 namespace {
 
-// One write-protect test at address with the given waits.
+// One write-protect test at address with the given waits. unanswered: a read of it got no
+// answer in its time, which a slow module may still send.
 ProgProtect protect_once(ProgSession& s, uint32_t address, int read_ticks, int small_wait,
-                         int write_wait)
+                         int write_wait, bool& unanswered)
 {
+    unanswered = false;
     const ProgArea area = prog_protect_area(s.prof);
     prog_drop(s);
     int before = prog_read_area_byte(s, area, address, read_ticks, small_wait);
-    if (before < 0)
+    if (before < 0) {
+        unanswered = true;
         return ProgProtect::SILENT;
+    }
     const uint8_t flipped = uint8_t(~before);
     // Noted before it changes: a run killed from here on leaves it to the next one to put back.
     prog_note_protect(s, address, uint8_t(before));
@@ -418,8 +422,10 @@ ProgProtect protect_once(ProgSession& s, uint32_t address, int read_ticks, int s
         s.protect_at = address;
         s.protect_saved = uint8_t(before);
     }
-    if (after < 0)
+    if (after < 0) {
+        unanswered = true;
         return ProgProtect::SILENT;  // the note keeps the byte: it may have changed
+    }
     if (!changed)
         prog_protect_settled(s);  // the byte is as it was
     return changed ? ProgProtect::FREE : ProgProtect::PROTECTED;
@@ -434,13 +440,26 @@ ProgProtect test_write_protect(ProgSession& s)
     if (at < 0)
         return ProgProtect::SILENT;
     const uint32_t address = uint32_t(at);
-    const ProgProtect first =
-        protect_once(s, address, t.protect_read, t.protect_small_wait, t.protect_write_wait);
+    bool unanswered = false;
+    const ProgProtect first = protect_once(s, address, t.protect_read, t.protect_small_wait,
+                                           t.protect_write_wait, unanswered);
     // A slow module gets a second chance with longer waits.
     const int w = t.protect_second_wait;
     if (first == ProgProtect::FREE || w <= 0)
         return first;
-    return protect_once(s, address, w, w, w);
+    // The answer of the first test's read that did not come in its time may still come: taken
+    // for the answer of the second test's read, it would pair each read with the answer of the
+    // one before, and a module that is merely slow would count as write-protected. It is
+    // awaited as long as the second test waits for an answer, and dropped.
+    if (unanswered) {
+        if (prog_small(s)) {
+            prog_settle(s, w);
+        } else {
+            uint8_t late = 0;
+            prog_answer(s, &late, 1, w, w);
+        }
+    }
+    return protect_once(s, address, w, w, w, unanswered);
 }
 
 void prog_measure_kb_answer(ProgSession& s)

@@ -382,10 +382,11 @@ protected:
 };
 
 // The compile hands its upload to the simulator it starts; the screen is read back over the
-// program link. Each simulator in turn: many processes, so the suite runs alone.
-class ProgramsMeetSerial : public ProgramsMeet {};
+// program link. Each simulator is a case of its own, in a process of its own (the suite is
+// split), beside the other tests.
+class ProgramsMeetEach : public ProgramsMeet {};
 
-TEST_P(ProgramsMeetSerial, TheCompiledScreenReadsBackAlikeOverTheLinkAndOverCom)
+TEST_P(ProgramsMeetEach, TheCompiledScreenReadsBackAlikeOverTheLinkAndOverCom)
 {
     const Model& m = GetParam();
     const Golden golden(m);
@@ -576,7 +577,7 @@ std::string model_test_name(const ::testing::TestParamInfo<Model>& i)
     return n;
 }
 
-INSTANTIATE_TEST_SUITE_P(Simulators, ProgramsMeetSerial, ::testing::ValuesIn(SIMULATORS),
+INSTANTIATE_TEST_SUITE_P(Simulators, ProgramsMeetEach, ::testing::ValuesIn(SIMULATORS),
                          model_test_name);
 INSTANTIATE_TEST_SUITE_P(Simulators, SimulatorStart,
                          ::testing::Values(SIMULATORS[0], SIMULATORS[3]), model_test_name);

@@ -25,6 +25,8 @@ inline bool pty_same_settings(const termios& a, const termios& b)
            a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
+extern char** environ;
+
 struct PtyConsole {
     pid_t pid = -1;
     int fd = -1;
@@ -35,6 +37,30 @@ struct PtyConsole {
     PtyConsole(const std::string& program, const std::vector<std::string>& args,
                const std::string& dir, const std::vector<std::pair<std::string, std::string>>& env)
     {
+        // All is made ready before the fork: the child of a program with threads may do
+        // nothing but what is safe in a signal handler until it execs.
+        std::vector<std::string> entries;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            const std::string name = entry.substr(0, entry.find('='));
+            bool replaced = name == "TERM";
+            for (const auto& [mine, value] : env)
+                replaced = replaced || mine == name;
+            if (!replaced)
+                entries.push_back(entry);
+        }
+        for (const auto& [name, value] : env)
+            if (name != "TERM")
+                entries.push_back(name + "=" + value);
+        entries.push_back("TERM=xterm");
+        std::vector<char*> envp;
+        for (std::string& e : entries)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
         winsize ws{};
         ws.ws_col = 100;
         ws.ws_row = 30;
@@ -42,14 +68,7 @@ struct PtyConsole {
         if (pid == 0) {
             if (chdir(dir.c_str()) != 0)
                 _exit(99);
-            for (const auto& [name, value] : env)
-                setenv(name.c_str(), value.c_str(), 1);
-            setenv("TERM", "xterm", 1);
-            std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-            for (const std::string& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(program.c_str(), argv.data());
+            execve(program.c_str(), argv.data(), envp.data());
             _exit(98);
         }
     }

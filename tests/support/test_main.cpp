@@ -1,25 +1,116 @@
-// The main function of every test program. CTest runs one process per test suite, so the
-// cases of a suite share their start-up; each case still has a deadline of its own, which
-// bounds a hang and names the case that hung. The deadline is never a measure of speed: a
-// passing case on a machine loaded far beyond its cores stays far below it.
+// The main function of every test program. CTest runs one process per test suite (or per case
+// of a long suite), so the cases of a suite share their start-up; each case still has a
+// deadline of its own, which bounds a hang and names the case that hung. The deadline is never
+// a measure of speed: a passing case on a machine loaded far beyond its cores stays far below
+// it.
+//
+// The program leads a process group of its own, and at a case's deadline it ends every process
+// of that group before it ends itself: whatever the case started (programs, their children, a
+// fresh process of fresh_process.h) and still runs cannot keep CTest's output pipe open.
 //
 // DMS_TEST_CASE_TIMEOUT (seconds, default 300) sets the deadline; 0 switches it off.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "fresh_process.h"
+
 namespace {
 
+// ---- The process group
+
+// Makes this program the leader of a process group of its own, so that a case's deadline can
+// end all that the case started. A program in the foreground of a terminal stays in the job
+// its shell made for it (a group of its own would leave the terminal's foreground, and Ctrl-C
+// would no longer reach it); run alone there, it leads that job already.
+void group_lead()
+{
+    if (::getpgrp() == ::getpid())
+        return;
+    for (int fd : {0, 1, 2})
+        if (::isatty(fd) && ::tcgetpgrp(fd) == ::getpgrp())
+            return;
+    ::setpgid(0, 0);
+}
+
+// The process group of the process pid (its fifth field in /proc/<pid>/stat), -1 when it is
+// gone. Takes no lock and allocates nothing: the hung case may hold the allocator's.
+pid_t group_of(const char* pid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%s/stat", pid);
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    char text[512];
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0)
+        return -1;
+    text[n] = '\0';
+    // "pid (name) state ppid pgrp ...": the name may hold anything but ends at the last ')'.
+    const char* end = std::strrchr(text, ')');
+    char state = 0;
+    long parent = 0, group = -1;
+    if (!end || std::sscanf(end + 1, " %c %ld %ld", &state, &parent, &group) != 3)
+        return -1;
+    return pid_t(group);
+}
+
+// Kills every other process of this program's group, again until none is left (one may start
+// another meanwhile): the rest of what the running case started. Nothing when the group is
+// not this program's own.
+void group_end()
+{
+    const pid_t self = ::getpid();
+    if (::getpgrp() != self)
+        return;
+    for (int round = 0; round < 50; ++round) {
+        const int dir = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir < 0)
+            return;
+        bool found = false;
+        alignas(8) char entries[4096];
+        long n = 0;
+        while ((n = ::syscall(SYS_getdents64, dir, entries, sizeof entries)) > 0) {
+            for (long at = 0; at < n;) {
+                // struct linux_dirent64: inode, offset, record length, type, name
+                unsigned short length = 0;
+                std::memcpy(&length, entries + at + 16, sizeof length);
+                const char* name = entries + at + 19;
+                at += length;
+                if (name[0] < '1' || name[0] > '9')
+                    continue;
+                const pid_t pid = pid_t(std::atol(name));
+                if (pid != self && group_of(name) == self) {
+                    ::kill(pid, SIGKILL);
+                    found = true;
+                }
+            }
+        }
+        ::close(dir);
+        if (!found)
+            return;
+    }
+}
+
+// ---- The case deadline
+
 // What the watching thread and the listener share. It lives as long as the process and is
-// never destroyed: a test may fork, and a child that ends through exit() must not wait for a
-// watching thread that only its parent has.
+// never destroyed: a test may end its process through exit() while the watching thread runs.
 struct Watch {
     std::chrono::seconds limit{300};
     std::mutex lock;
@@ -33,6 +124,11 @@ Watch* watch_start(std::chrono::seconds limit)
 {
     static Watch* const watch = new Watch;
     watch->limit = limit;
+    // The watching thread takes no signal: one sent to the program (a test's own SIGTERM, a
+    // terminal's Ctrl-C) reaches its main thread, as in a program with one thread.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
     std::thread([] {
         std::unique_lock<std::mutex> guard(watch->lock);
         for (;;) {
@@ -48,9 +144,11 @@ Watch* watch_start(std::chrono::seconds limit)
                          watch->running.c_str(), static_cast<long long>(watch->limit.count()));
             std::fflush(stderr);
             std::fflush(stdout);
+            group_end();
             std::_Exit(3);
         }
     }).detach();
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
     return watch;
 }
 
@@ -129,12 +227,18 @@ private:
 
 int main(int argc, char** argv)
 {
+    // Before any thread starts: a fresh process makes its namespaces here, and stays in its
+    // parent's group, which its parent's deadline ends.
+    const bool fresh = fresh_process_begin();
     const OwnStateFolder state;
     testing::InitGoogleTest(&argc, argv);
+    if (!fresh)
+        group_lead();
+    fresh_process_listen();
     const std::chrono::seconds limit = case_limit();
     if (limit.count() > 0) {
         // The listener list owns the listener; the watch it reports to outlives it.
         testing::UnitTest::GetInstance()->listeners().Append(new CaseDeadline(watch_start(limit)));
     }
-    return RUN_ALL_TESTS();
+    return fresh_process_end(RUN_ALL_TESTS());
 }

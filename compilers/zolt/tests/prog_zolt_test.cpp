@@ -319,6 +319,28 @@ TEST(ProgZolt, WriteProtectTestReadsBackOnlyAfterTheWholeWait)
     }
 }
 
+// A module slower than the first write-protect test's waits answers that test's reads late,
+// within the second test's longer ones: the late answer is no answer to the second test's
+// reads, and the module is programmed, not reported write-protected.
+TEST(ProgZolt, ALateAnswerOfTheFirstProtectTestIsNotTakenForTheSecondOnes)
+{
+    ZoltProgRun run;
+    run.timing.protect_read = 5;  // 50 ms: shorter than the module's answer
+    run.timing.protect_write_wait = 5;
+    run.timing.protect_second_wait = 300;  // 3 s: it bounds a hang only
+    run.source("main.zmc", SMALL_SOURCE + "COM3\r\n");
+    FakeEepromConfig cfg;
+    cfg.ident = ident_of(MODULE_ZOLT422_D);
+    cfg.rate = 19200;
+    cfg.turnaround_ms = 150;  // before each answer
+    FakeEeprom module(run.pty, cfg);
+
+    EXPECT_EQ(run.compile({"main.zmc"}), EXIT_COMPILED) << run.host.console;
+    EXPECT_THAT(run.host.console, Not(HasSubstr("write protected")));
+    module.stop();
+    EXPECT_TRUE(module.closed());
+}
+
 // ---- The line's own pace, and the end of the run ----
 
 // The adapter goes away at the very end: while the last bytes or the close command are

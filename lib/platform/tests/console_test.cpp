@@ -1,6 +1,7 @@
 #include "platform/console.h"
 #include "platform/signals.h"
 #include "eventually.h"
+#include "fresh_process.h"
 #include "path_tempdir.h"
 
 #include <gtest/gtest.h>
@@ -295,19 +296,25 @@ TEST_F(Pty, SignalKeysAreTypedCharactersWhenAskedSo)
 
 TEST_F(Pty, TerminalIsRestoredWhenTheProgramEnds)
 {
+    // The program is a fresh process on this terminal: it ends after this process looked.
+    FreshProcess fresh;
+    fresh.given = ptsname(master_);
     for (int how : {0, SIGTERM, SIGINT}) {
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            signal(SIGINT, SIG_DFL);  // a background job may have inherited it ignored
-            if (!con_raw_begin(con_))
-                _exit(3);
-            if (how)
-                kill(getpid(), how);
-            std::exit(0);  // ends through the exit handlers
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
+        const int status = fresh_process_run(
+            [how] {
+                signal(SIGINT, SIG_DFL);  // a background job may have inherited it ignored
+                const int fd = open(fresh_process_given().c_str(), O_RDWR | O_NOCTTY);
+                Console con;
+                con.in_fd = fd;
+                con.out_fd = fd;
+                if (fd < 0 || !con_raw_begin(con))
+                    _exit(3);
+                if (how)
+                    kill(getpid(), how);
+                std::exit(0);  // ends through the exit handlers
+            },
+            fresh);
+        ASSERT_NE(status, -1);
         if (how) {
             ASSERT_TRUE(WIFSIGNALED(status)) << how;
             EXPECT_EQ(WTERMSIG(status), how);
@@ -345,53 +352,45 @@ TEST_F(Pty, AWatchedSignalEndsEveryWaitForAKey)
             for (bool before : {false, true}) {
                 SCOPED_TRACE(std::string(names[wait]) + " signal " + std::to_string(sig) +
                              (before ? " before" : " during"));
-                int ready[2];
-                ASSERT_EQ(pipe(ready), 0);
-                pid_t child = fork();
-                ASSERT_GE(child, 0);
-                if (child == 0) {
-                    for (int s : {SIGINT, SIGTERM, SIGHUP})
-                        signal(s, SIG_DFL);  // a background job may have inherited them ignored
-                    SignalWatch watch({SIGTERM, SIGINT, SIGHUP});
-                    if (wait == READ_KEY)
-                        con_raw_begin(con_);
-                    if (before)
-                        raise(sig);
-                    (void)!write(ready[1], "w", 1);
-                    bool ended = false;
-                    ConKey k;
-                    switch (wait) {
-                    case WAIT_KEY: ended = con_wait_key(con_) == ConRead::SIGNAL; break;
-                    case READ_KEY: ended = con_read_key(con_, &k, -1) == ConRead::SIGNAL; break;
-                    case READ_LINE: ended = !con_read_line(con_, "7").has_value(); break;
-                    }
-                    con_raw_end(con_);
-                    _exit(ended && signal_noted() == sig ? 0 : 1);
-                }
-                close(ready[1]);
-                char c = 0;
-                ASSERT_EQ(read(ready[0], &c, 1), 1);
-                close(ready[0]);
-                if (!before) {
-                    // The signal comes while the wait blocks, not before it began.
-                    if (!eventually([&] { return sleeps_in_poll(child); })) {
-                        kill(child, SIGKILL);
-                        waitpid(child, nullptr, 0);
-                        FAIL() << "the child never waited for a key";
-                    }
-                    kill(child, sig);
-                }
-                int status = 0;
-                const bool ended =
-                    eventually([&] { return waitpid(child, &status, WNOHANG) == child; });
-                if (!ended) {
-                    kill(child, SIGKILL);
-                    waitpid(child, &status, 0);
-                }
-                ASSERT_TRUE(ended) << "the wait went on";
-                ASSERT_TRUE(WIFEXITED(status));
-                EXPECT_EQ(WEXITSTATUS(status), 0);
-                EXPECT_TRUE(canonical());
+                // Each wait in a process of its own, which the signal ends unless it is watched.
+                FreshProcess fresh;
+                fresh.limit = 2 * EVENTUALLY_DEADLINE;
+                EXPECT_TRUE(in_fresh_process(
+                    [&] {
+                        for (int s : {SIGINT, SIGTERM, SIGHUP})
+                            signal(s, SIG_DFL);  // a background job may have inherited them ignored
+                        SignalWatch watch({SIGTERM, SIGINT, SIGHUP});
+                        if (wait == READ_KEY)
+                            con_raw_begin(con_);
+                        if (before)
+                            raise(sig);
+                        // Else the signal comes while the wait blocks, not before it began: sent
+                        // to the process by a thread that takes none itself.
+                        std::thread sender;
+                        if (!before)
+                            sender = std::thread([sig] {
+                                sigset_t all;
+                                sigfillset(&all);
+                                pthread_sigmask(SIG_BLOCK, &all, nullptr);
+                                EXPECT_TRUE(eventually([] { return sleeps_in_poll(getpid()); }))
+                                    << "the process never waited for a key";
+                                kill(getpid(), sig);
+                            });
+                        bool ended = false;
+                        ConKey k;
+                        switch (wait) {
+                        case WAIT_KEY: ended = con_wait_key(con_) == ConRead::SIGNAL; break;
+                        case READ_KEY: ended = con_read_key(con_, &k, -1) == ConRead::SIGNAL; break;
+                        case READ_LINE: ended = !con_read_line(con_, "7").has_value(); break;
+                        }
+                        con_raw_end(con_);
+                        if (sender.joinable())
+                            sender.join();
+                        EXPECT_TRUE(ended) << "the wait went on";
+                        EXPECT_EQ(signal_noted(), sig);
+                        EXPECT_TRUE(canonical());
+                    },
+                    fresh));
             }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/path.h"
 #include "eventually.h"
+#include "fresh_process.h"
 #include "path_tempdir.h"
 #include "platform/ini.h"
 
@@ -10,7 +11,6 @@
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -235,27 +235,13 @@ TEST(Path, ReadOnlyProgramDirectorySeedsTheUserCopy)
     });
 }
 
-// Runs body in a child process that must end within the deadline: a call that waits for ever
-// fails the test instead of hanging it. Failures inside the child fail the test.
+// Runs body in a fresh process (fresh_process.h) that must end within the deadline: a call that
+// waits for ever fails the test instead of hanging it. Failures inside the body fail the test.
 void run_bounded(const std::function<void()>& body)
 {
-    std::fflush(stdout);
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        body();
-        std::fflush(stdout);
-        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
-    }
-    int status = 0;
-    const bool ended = eventually([&] { return ::waitpid(child, &status, WNOHANG) == child; });
-    if (!ended) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
-    }
-    EXPECT_TRUE(ended) << "the call waited";
-    EXPECT_TRUE(!ended || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
-        << "child ended with status " << status;
+    FreshProcess how;
+    how.limit = EVENTUALLY_DEADLINE;
+    EXPECT_TRUE(in_fresh_process(body, how)) << "the call waited, or failed";
 }
 
 TEST(Path, ASettingsPathThatIsNoRegularFileIsNeverOpenedAndIsNamed)

@@ -1,5 +1,6 @@
 #include "platform/serial_device.h"
 #include "eventually.h"
+#include "fresh_process.h"
 
 #include <gtest/gtest.h>
 
@@ -218,26 +219,22 @@ TEST(SerialDevice, PermissionDeniedNamesTheGroup)
     if (geteuid() == 0 && dialout) {
         ASSERT_EQ(chown(pty.path.c_str(), 0, dialout->gr_gid), 0);
     }
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    EXPECT_TRUE(in_fresh_process([&] {
         // A user outside the device's group (as root, become nobody).
         if (geteuid() == 0) {
-            if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
-                _exit(3);
-        } else if (chmod(pty.path.c_str(), 0) != 0) {
-            _exit(3);
+            ASSERT_EQ(setgroups(0, nullptr), 0);
+            ASSERT_EQ(setgid(65534), 0);
+            ASSERT_EQ(setuid(65534), 0);
+        } else {
+            ASSERT_EQ(chmod(pty.path.c_str(), 0), 0);
         }
         SerialDevice dev;
-        bool opened = serial_open(dev, pty.path, 9600, false);
-        bool ok = !opened && dev.last == PlatformError::PERMISSION &&
-                  (!dialout || dev.error.find("group 'dialout'") != std::string::npos);
-        _exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_FALSE(serial_open(dev, pty.path, 9600, false));
+        EXPECT_EQ(dev.last, PlatformError::PERMISSION);
+        if (dialout) {
+            EXPECT_NE(dev.error.find("group 'dialout'"), std::string::npos) << dev.error;
+        }
+    }));
 }
 
 // serial_open_if opens the device whose inode it checked, never what the name leads to a
@@ -294,16 +291,16 @@ TEST(SerialDevice, ASecondOpenFailsWhileTheFirstHoldsTheDevice)
     EXPECT_EQ(second.last, PlatformError::BUSY);
     EXPECT_NE(second.error.find("in use"), std::string::npos);
 
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        SerialDevice other;
-        bool opened = serial_open(other, pty.path, 9600, false);
-        _exit(!opened && other.last == PlatformError::BUSY ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // Another process: this one's device, handed over.
+    FreshProcess how;
+    how.given = pty.path;
+    EXPECT_TRUE(in_fresh_process(
+        [] {
+            SerialDevice other;
+            EXPECT_FALSE(serial_open(other, fresh_process_given(), 9600, false));
+            EXPECT_EQ(other.last, PlatformError::BUSY);
+        },
+        how));
 
     serial_close(first);
     EXPECT_TRUE(serial_open(second, pty.path, 9600, false)) << second.error;

@@ -7,7 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <string>
 #include <utility>
+
+#include "fresh_process.h"
 
 namespace {
 
@@ -17,19 +20,20 @@ bool fd_readable(int fd)
     return poll(&p, 1, 0) > 0;
 }
 
-// Runs body in a child with the ending signals at their defaults; its exit status, or 128 +
-// the signal that ended it.
-int in_child(void (*body)())
+// Runs body in a fresh process (fresh_process.h) with the ending signals at their defaults; its
+// exit status, or 128 + the signal that ended it.
+int in_child(void (*body)(), const FreshProcess& how = {})
 {
-    pid_t child = fork();
-    if (child == 0) {
-        for (int sig : {SIGINT, SIGTERM, SIGHUP})
-            signal(sig, SIG_DFL);  // a background job may have inherited them ignored
-        body();
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
+    const int status = fresh_process_run(
+        [body] {
+            for (int sig : {SIGINT, SIGTERM, SIGHUP})
+                signal(sig, SIG_DFL);  // a background job may have inherited them ignored
+            body();
+            _exit(0);
+        },
+        how);
+    if (status == -1)
+        return -1;
     return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 }
 
@@ -82,18 +86,24 @@ TEST(Signals, AOnceWatchLetsTheSecondSignalEndTheProgram)
 
 TEST(Signals, CleanupsRunBeforeAnEndingSignalEndsTheProgram)
 {
-    static int pipe_fds[2];
+    int pipe_fds[2];
     ASSERT_EQ(pipe(pipe_fds), 0);
-    int status = in_child([] {
-        bool added = signal_on_end([] {
-            char c = 'c';
-            [[maybe_unused]] ssize_t n = write(pipe_fds[1], &c, 1);
-        });
-        if (!added)
-            _exit(2);
-        raise(SIGTERM);
-        _exit(1);
-    });
+    // The cleanup writes to this process's pipe, whose end the fresh process inherits.
+    FreshProcess how;
+    how.given = std::to_string(pipe_fds[1]);
+    int status = in_child(
+        [] {
+            static const int fd = std::stoi(fresh_process_given());
+            bool added = signal_on_end([] {
+                char c = 'c';
+                [[maybe_unused]] ssize_t n = write(fd, &c, 1);
+            });
+            if (!added)
+                _exit(2);
+            raise(SIGTERM);
+            _exit(1);
+        },
+        how);
     close(pipe_fds[1]);
     char c = 0;
     EXPECT_EQ(read(pipe_fds[0], &c, 1), 1);

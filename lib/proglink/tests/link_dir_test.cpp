@@ -1,15 +1,20 @@
 #include "proglink/link_dir.h"
 #include "link_testkit.h"
+#include "fresh_process.h"
 #include "raw_peer.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -112,39 +117,36 @@ TEST_F(LinkDir, ConnectionFromAnotherUserIsRefused)
     ASSERT_EQ(chmod(dir_.c_str(), 0711), 0);
     ASSERT_EQ(chmod(link_endpoint_file(dir_, h, "sock").c_str(), 0666), 0);
 
-    int channel[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, channel), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // As user nobody: connect, write a frame and wait for the link to close the
-        // connection; then tell the test.
-        close(channel[0]);
-        if (setgid(65534) != 0 || setuid(65534) != 0)
-            _exit(1);
-        int fd = raw_peer_connect(link_endpoint_file(dir_, h, "sock"));
-        if (fd < 0)
-            _exit(2);
-        std::vector<uint8_t> bytes = post_frame(1234);
-        (void)!write(fd, bytes.data(), bytes.size());
-        char byte;
-        while (read(fd, &byte, 1) > 0) {
-        }
-        (void)!write(channel[1], "x", 1);
-        _exit(0);
-    }
-    close(channel[1]);
-    pollfd told{channel[0], POLLIN, 0};
-    if (!pump_until(*link, [&] { return poll(&told, 1, 0) > 0; })) {
-        ADD_FAILURE() << "the connection of another user stayed open";
-        kill(child, SIGKILL);
-    }
+    // As user nobody, in a fresh process (fresh_process.h): connect, write a frame and wait for
+    // the link to close the connection. The test serves the link meanwhile.
+    FreshProcess how;
+    how.given = link_endpoint_file(dir_, h, "sock");
+    how.limit = 2 * EVENTUALLY_DEADLINE;
+    std::atomic<bool> done{false};
+    bool refused = false;
+    std::thread other([&] {
+        refused = in_fresh_process(
+            [] {
+                ASSERT_EQ(setgid(65534), 0);
+                ASSERT_EQ(setuid(65534), 0);
+                signal(SIGPIPE, SIG_IGN);  // the link may close the connection before the write
+                const int fd = raw_peer_connect(fresh_process_given());
+                ASSERT_GE(fd, 0);
+                std::vector<uint8_t> bytes = post_frame(1234);
+                (void)!write(fd, bytes.data(), bytes.size());
+                char byte;
+                while (read(fd, &byte, 1) > 0) {
+                }
+            },
+            how);
+        done = true;
+    });
+    pump_until(
+        *link, [&] { return done.load(); }, int(how.limit.count()));
+    other.join();
+    EXPECT_TRUE(refused) << "the connection of another user stayed open";
     link_dispatch(*link);
     EXPECT_TRUE(got.empty());
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
 
     // The same way in from our own user is accepted and delivers.
     int own = raw_peer_connect(link_endpoint_file(dir_, h, "sock"));

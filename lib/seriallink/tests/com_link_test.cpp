@@ -5,7 +5,6 @@
 
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
-#include <sys/wait.h>
 
 #include <atomic>
 #include <chrono>
@@ -15,6 +14,7 @@
 #include <unistd.h>
 
 #include "eventually.h"
+#include "fresh_process.h"
 #include "platform/clock.h"
 #include "support/pty_module.h"
 #include "seriallink/tick.h"
@@ -201,20 +201,20 @@ TEST_F(ComLink, FailedOpensLeaveNothingOpenAndSayWhy)
 TEST_F(ComLink, AHeldPortFailsToOpenInAnotherProcess)
 {
     ASSERT_TRUE(com_open(pc, 3, 9600));
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        FakeClock clock;
-        PortConfig other = link_on_pty(LinkSetup{}, pty, dir);
-        bool opened = com_open(other, 3, 9600);
-        bool ok = !opened && other.last == LinkError::BUSY &&
-                  com_last_error(other).find("in use") != std::string::npos &&
-                  com_last_error(other).find("COM3") != std::string::npos;
-        _exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // Another process, on this one's device.
+    FreshProcess how;
+    how.given = pty.slave_path();
+    EXPECT_TRUE(in_fresh_process(
+        [&] {
+            FakeClock clock;
+            PortConfig other = link_on_pty(LinkSetup{}, pty, dir);
+            other.ports.overrides[3] = fresh_process_given();
+            EXPECT_FALSE(com_open(other, 3, 9600));
+            EXPECT_EQ(other.last, LinkError::BUSY);
+            EXPECT_THAT(com_last_error(other), ::testing::HasSubstr("in use"));
+            EXPECT_THAT(com_last_error(other), ::testing::HasSubstr("COM3"));
+        },
+        how));
 }
 
 // The port API on a pseudo-terminal: each outcome gives its count and its own error.

@@ -3,7 +3,6 @@
 
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "platform/ini.h"
+#include "fresh_process.h"
 #include "sim_harness.h"
 #include "engine/settings_file.h"
 
@@ -289,27 +289,21 @@ TEST(ImageFile, AFailedWriteKeepsTheOldFileAndIsReported)
     TempDir dir;
     const std::string path = dir.at("LOM436-D.bin");
     write_file(path, "old image");
-    // The write runs in a child whose files may not grow beyond 4 KB: the 64 KB image
+    // The write runs in a process whose files may not grow beyond 4 KB: the 64 KB image
     // cannot be written, the old file must stay.
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    EXPECT_TRUE(in_fresh_process([&] {
         ::signal(SIGXFSZ, SIG_IGN);
-        rlimit lim{4096, 4096};
-        ::setrlimit(RLIMIT_FSIZE, &lim);
+        const rlimit lim{4096, 4096};
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lim), 0);
         FlashImage img;
         flash_reset(img, 65536);
         img.changed = true;
         std::string error;
-        const bool ok = sim_image_save(path, img, &error);
-        ::_exit(!ok && !error.empty() ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(read_file(path), "old image");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator{}), 1);
+        EXPECT_FALSE(sim_image_save(path, img, &error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(read_file(path), "old image");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator{}), 1);
+    }));
 }
 
 }  // namespace

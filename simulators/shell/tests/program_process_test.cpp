@@ -18,6 +18,7 @@
 #include "applink/pipe_post.h"
 #include "applink/pipe_read.h"
 #include "platform/process.h"
+#include "fresh_process.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -125,24 +126,26 @@ TEST_F(ProgramFixture, APeerOfAnotherUserIsRefused)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to act as another user";
-    ProcStart s = proc_start({bin}, dir.path, ProcMode::Waitable);
-    ASSERT_TRUE(s.ok());
-    first = s.pid;
-    ASSERT_NE(0u, wait_window());
+    // Another user is a fresh process (fresh_process.h) that reaches this one's simulator
+    // through its link folder: it starts none of its own.
     const std::string link_dir = dir.path + "/link";
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Another user: the simulator must not be reachable (no link, or no window found).
-        if (setgid(65534) != 0 || setuid(65534) != 0)
-            _exit(3);
-        LinkPtr other = link_open(link_dir);
-        _exit(other && app_find_class(*other, "Zolt436-D") != 0 ? 1 : 0);
+    if (!fresh_process_here()) {
+        ProcStart s = proc_start({bin}, dir.path, ProcMode::Waitable);
+        ASSERT_TRUE(s.ok());
+        first = s.pid;
+        ASSERT_NE(0u, wait_window());
     }
-    int status = 0;
-    ASSERT_EQ(child, waitpid(child, &status, 0));
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(0, WEXITSTATUS(status));
+    FreshProcess how;
+    how.given = link_dir;
+    EXPECT_TRUE(in_fresh_process(
+        [] {
+            // The simulator must not be reachable (no link, or no window found).
+            ASSERT_EQ(setgid(65534), 0);
+            ASSERT_EQ(setuid(65534), 0);
+            LinkPtr other = link_open(fresh_process_given());
+            EXPECT_FALSE(other && app_find_class(*other, "Zolt436-D") != 0);
+        },
+        how));
     app_close_window(*link, wait_window());
     EXPECT_EQ(0, proc_wait(first, 20000));
     first = -1;

@@ -40,7 +40,7 @@ ProgTiming quick_timing()
     t.first_frame_wait = 1;
     t.switch_wait = 1;
     t.probe_flush = 1;
-    t.probe_read = 40;
+    t.probe_read = 100;  // the program's own: a module is given the whole time to answer
     t.answer_rest = 50;
     t.small_wait = 2;
     t.size_read = 100;

@@ -18,6 +18,7 @@
 #include "frontend/prog_upload.h"
 #include "eventually.h"
 #include "golden.h"
+#include "logged_run.h"
 #include "platform/clock.h"
 #include "platform/text_format.h"
 #include "support/prog_files.h"
@@ -45,7 +46,7 @@ ProgTiming quick_timing()
     t.first_frame_wait = 1;
     t.switch_wait = 1;
     t.probe_flush = 1;
-    t.probe_read = 40;
+    t.probe_read = 100;  // the program's own: a module is given the whole time to answer
     t.answer_rest = 50;
     t.small_wait = 2;
     t.size_read = 100;
@@ -687,7 +688,7 @@ INSTANTIATE_TEST_SUITE_P(
 // pseudo-terminal keeps up to 4 KB for its reader and may have a piece of the last write on
 // its way; without the drop the module finds some 20 KB), so the next program on the port
 // starts clean. The real compiler, in its default settings.
-TEST(ProgStopSerial, ASignalDropsWhatTheLineHasNotCarried)
+TEST(ProgStop, ASignalDropsWhatTheLineHasNotCarried)
 {
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE("signal " + std::to_string(sig));
@@ -703,35 +704,24 @@ TEST(ProgStopSerial, ASignalDropsWhatTheLineHasNotCarried)
         FakeEeprom module(pty, cfg);
 
         const std::string log = work.path + "/console.txt";
-        const pid_t pid = fork();
-        if (pid == 0) {
-            setenv("DMS_COM3", pty.slave_path().c_str(), 1);
-            setenv("DMS_SYS_ROOT", ports.path().c_str(), 1);
-            setenv("DMS_PORT_TABLE", (ports / "ports.ini").c_str(), 1);
-            const int null = open("/dev/null", O_RDONLY);
-            const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (chdir(work.path.c_str()) != 0 || null < 0 || out < 0)
-                _exit(97);
-            dup2(null, 0);
-            dup2(out, 1);
-            dup2(out, 2);
-            const std::string compiler = std::string(DMS_BIN_DIR) + "/ZoltTFTcompiler";
-            execl(compiler.c_str(), compiler.c_str(), "-c3", "up.DF", nullptr);
-            _exit(98);
-        }
-        ASSERT_GT(pid, 0);
-        // The module's side of the line holds all it takes: the upload waits for room.
-        auto unread = [&] {
-            int n = 0;
-            return ioctl(pty.master_fd(), FIONREAD, &n) == 0 ? n : 0;
-        };
-        const bool full = eventually([&] { return unread() >= 4000; });
-        kill(pid, sig);
         int status = 0;
-        const bool ended = eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; });
-        if (!ended) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
+        bool full = false, ended = false;
+        {
+            LoggedRun run(std::string(DMS_BIN_DIR) + "/ZoltTFTcompiler", {"-c3", "up.DF"},
+                          work.path, log,
+                          {"DMS_COM3=" + pty.slave_path(), "DMS_SYS_ROOT=" + ports.path(),
+                           "DMS_PORT_TABLE=" + ports / "ports.ini"});
+            ASSERT_GT(run.pid, 0);
+            // The module's side of the line holds all it takes: the upload waits for room.
+            auto unread = [&] {
+                int n = 0;
+                return ioctl(pty.master_fd(), FIONREAD, &n) == 0 ? n : 0;
+            };
+            full = eventually([&] { return unread() >= 4000; });
+            kill(run.pid, sig);
+            status =
+                run.wait(std::chrono::duration_cast<std::chrono::seconds>(EVENTUALLY_DEADLINE));
+            ended = status != -1;
         }
         ASSERT_TRUE(full) << golden_read_file(log);
         ASSERT_TRUE(ended) << golden_read_file(log);

@@ -16,7 +16,7 @@ ProgTiming prog_test_timing()
     t.first_frame_wait = 1;
     t.switch_wait = 1;
     t.probe_flush = 1;
-    t.probe_read = 40;  // 400 ms: a loaded machine's module answers within it
+    t.probe_read = 100;  // the program's own: a module is given the whole time to answer
     t.answer_rest = 20;
     t.small_wait = 2;
     t.size_read = 100;
@@ -40,15 +40,9 @@ ProgTiming prog_test_timing()
 
 PortConfig prog_test_port(const LinkSetup& link, PtyPair& pty, PtyTempDir& ports)
 {
-    PortConfig port = link_on_pty(link, pty, ports);
-    port.timing = {.ack_wait = 5,
-                   .small_header = 5,
-                   .small_data = 5,
-                   .short_header = 5,
-                   .short_data = 5,
-                   .attempts = 0,
-                   .repeats = 0};
-    return port;
+    // The port's own waits for acknowledges and replies: a module is given the whole time the
+    // program gives it, however loaded the machine.
+    return link_on_pty(link, pty, ports);
 }
 
 ::testing::AssertionResult prog_feed_cut(PtyPair& pty, PtyTempDir& ports, const FakeEeprom& module,

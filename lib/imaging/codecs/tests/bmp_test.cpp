@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -15,6 +14,7 @@
 #include "imaging/picture/depth.h"
 #include "imaging/picture/dib.h"
 #include "bmp_test_file.h"
+#include "fresh_process.h"
 #include "modbmp_test_support.h"
 
 namespace {
@@ -428,23 +428,17 @@ TEST(BmpFiles, AWriteCutShortLeavesTheOldFile)
     ASSERT_TRUE(dib_create(large, 200, 200, 24, nullptr));
     ASSERT_TRUE(bmp_write(small, path));
     const auto size_before = fs::file_size(path);
-    // A child whose files may not grow past 4 KiB, as on a full disk: the large picture
+    // A process whose files may not grow past 4 KiB, as on a full disk: the large picture
     // cannot be written, and the small one must stay as it was.
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    EXPECT_TRUE(in_fresh_process([&] {
         std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{4096, 4096};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        _exit(bmp_write(large, path) ? 1 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the cut write was reported as success";
-    EXPECT_EQ(fs::file_size(path), size_before);
-    DibImage back;
-    EXPECT_TRUE(bmp_read(back, path));
+        const rlimit limit{4096, 4096};
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        EXPECT_FALSE(bmp_write(large, path)) << "the cut write was reported as success";
+        EXPECT_EQ(fs::file_size(path), size_before);
+        DibImage back;
+        EXPECT_TRUE(bmp_read(back, path));
+    }));
 }
 
 TEST(BmpFiles, FailuresLeaveNothing)

@@ -1,59 +1,24 @@
 #include "own_mounts.h"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <vector>
 
-namespace {
-
-bool put(const char* path, const std::string& text)
-{
-    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
-    const bool ok = fd >= 0 && ::write(fd, text.data(), text.size()) == ssize_t(text.size());
-    if (fd >= 0)
-        ::close(fd);
-    return ok;
-}
-
-// Exit code of a child that could not make its namespaces.
-constexpr int NO_NAMESPACES = 77;
-
-}  // namespace
+#include "fresh_process.h"
 
 std::optional<bool> in_own_mounts(const std::function<void()>& body)
 {
-    const std::string uid = std::to_string(::getuid()), gid = std::to_string(::getgid());
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return false;
-    if (pid == 0) {
-        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !put("/proc/self/setgroups", "deny") ||
-            !put("/proc/self/uid_map", "0 " + uid + " 1") ||
-            !put("/proc/self/gid_map", "0 " + gid + " 1") ||
-            ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            ::_exit(NO_NAMESPACES);
-        body();
-        std::fflush(stdout);
-        std::fflush(stderr);
-        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == NO_NAMESPACES)
+    FreshProcess how;
+    how.own_mounts = true;
+    const int status = fresh_process_run(body, how);
+    if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == FRESH_NO_NAMESPACES)
         return std::nullopt;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 bool mount_small_fs(const std::string& dir, int kib)

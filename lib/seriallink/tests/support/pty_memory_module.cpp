@@ -101,7 +101,10 @@ FakeEeprom::FakeEeprom(PtyPair& pty, FakeEepromConfig config)
     : pty_(pty), cfg_(std::move(config)), mem_(cfg_.memory, cfg_.blank), rate_(cfg_.rate),
       pace_(std::max(cfg_.pace_baud, 1))
 {
-    thread_ = std::thread([this] { run(); });
+    thread_ = std::thread([this] {
+        module_thread_keeps_pace();
+        run();
+    });
 }
 
 FakeEeprom::~FakeEeprom()

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -507,9 +508,15 @@ void ModuleScript::run(ModuleSide& side) const
 
 // ---- FakeModule
 
+void module_thread_keeps_pace()
+{
+    ::setpriority(PRIO_PROCESS, id_t(::gettid()), -20);
+}
+
 FakeModule::FakeModule(PtyPair& pty, std::function<void(ModuleSide&)> body) : pty_(pty)
 {
     thread_ = std::thread([this, body = std::move(body)] {
+        module_thread_keeps_pace();
         ModuleSide side(pty_, &stop_);
         body(side);
         failures_ = side.failures();

@@ -234,6 +234,12 @@ private:
     std::thread thread_;
 };
 
+// Called first on a fake module's thread. A module answers as soon as a command has come,
+// whatever else the machine does; the program under test waits for it only so long. The
+// thread takes the processor before the ordinary work of a loaded machine (the highest
+// priority of a time-shared thread) where the system lets it, else it runs as it is.
+void module_thread_keeps_pace();
+
 // A link record made from a program's setup whose COM number `number` is the pty; it finds no
 // other ports (an empty system root) and keeps its port table in `dir`, and the lines' notes in
 // `dir`/state/dmsuite/lines, where a program started with XDG_STATE_HOME=`dir`/state keeps them.

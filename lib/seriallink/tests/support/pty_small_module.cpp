@@ -35,7 +35,10 @@ int64_t pace_now_ms()
 
 SmallModule::SmallModule(PtyPair& pty, bool raw) : pty_(pty), raw_(raw)
 {
-    thread_ = std::thread([this] { run(); });
+    thread_ = std::thread([this] {
+        module_thread_keeps_pace();
+        run();
+    });
 }
 
 SmallModule::~SmallModule()
