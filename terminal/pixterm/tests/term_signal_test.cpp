@@ -349,9 +349,9 @@ const char* signal_name(int sig)
     return sig == SIGTERM ? "SIGTERM" : sig == SIGINT ? "SIGINT" : "SIGHUP";
 }
 
-class PixtermSignalSerial : public ::testing::TestWithParam<std::tuple<size_t, int>> {};
+class PixtermSignal : public ::testing::TestWithParam<std::tuple<size_t, int>> {};
 
-TEST_P(PixtermSignalSerial, EndsAtOnceWithItsTerminalRestored)
+TEST_P(PixtermSignal, EndsAtOnceWithItsTerminalRestored)
 {
     const WaitingState& state = waiting_states()[std::get<0>(GetParam())];
     const int sig = std::get<1>(GetParam());
@@ -377,7 +377,7 @@ TEST_P(PixtermSignalSerial, EndsAtOnceWithItsTerminalRestored)
         state.ended(r);
 }
 
-INSTANTIATE_TEST_SUITE_P(States, PixtermSignalSerial,
+INSTANTIATE_TEST_SUITE_P(States, PixtermSignal,
                          ::testing::Combine(::testing::Range(size_t(0), waiting_states().size()),
                                             ::testing::Values(SIGTERM, SIGINT, SIGHUP)),
                          [](const ::testing::TestParamInfo<std::tuple<size_t, int>>& info) {
@@ -419,9 +419,9 @@ const std::vector<StopKeyCase>& stop_key_cases()
     return cases;
 }
 
-class PixtermStopKeySerial : public ::testing::TestWithParam<size_t> {};
+class PixtermStopKey : public ::testing::TestWithParam<size_t> {};
 
-TEST_P(PixtermStopKeySerial, EndsTheWaitAndSaysSo)
+TEST_P(PixtermStopKey, EndsTheWaitAndSaysSo)
 {
     const StopKeyCase& c = stop_key_cases()[GetParam()];
     const termios before = pty_fresh_settings();
@@ -455,8 +455,7 @@ TEST_P(PixtermStopKeySerial, EndsTheWaitAndSaysSo)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, PixtermStopKeySerial,
-                         ::testing::Range(size_t(0), stop_key_cases().size()),
+INSTANTIATE_TEST_SUITE_P(Keys, PixtermStopKey, ::testing::Range(size_t(0), stop_key_cases().size()),
                          [](const ::testing::TestParamInfo<size_t>& info) {
                              return std::string(stop_key_cases()[info.param].name);
                          });
@@ -511,9 +510,9 @@ const std::vector<FetchKeyCase>& fetch_key_cases()
     return cases;
 }
 
-class PixtermFetchKeySerial : public ::testing::TestWithParam<size_t> {};
+class PixtermFetchKey : public ::testing::TestWithParam<size_t> {};
 
-TEST_P(PixtermFetchKeySerial, ActsBeforeTheSilentModuleIsAskedAgain)
+TEST_P(PixtermFetchKey, ActsBeforeTheSilentModuleIsAskedAgain)
 {
     const FetchKeyCase& c = fetch_key_cases()[GetParam()];
     const Bytes fetch{'S'};
@@ -531,7 +530,7 @@ TEST_P(PixtermFetchKeySerial, ActsBeforeTheSilentModuleIsAskedAgain)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, PixtermFetchKeySerial,
+INSTANTIATE_TEST_SUITE_P(Keys, PixtermFetchKey,
                          ::testing::Range(size_t(0), fetch_key_cases().size()),
                          [](const ::testing::TestParamInfo<size_t>& info) {
                              return std::string(fetch_key_cases()[info.param].name);
@@ -539,7 +538,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, PixtermFetchKeySerial,
 
 // ALT+F4 after a raw send that finished is a normal end: the far end gets every byte of the
 // send, also when it reads them only after the program ended.
-TEST(PixtermSerial, AltF4AfterAFinishedRawSendDeliversEveryByte)
+TEST(PixtermStops, AltF4AfterAFinishedRawSendDeliversEveryByte)
 {
     PixtermRun r({"-c3", "-b115200", "-p"});
     std::string sent(12000, ' ');
@@ -635,7 +634,7 @@ struct SlowMarvex {
 // closing of the file nor the start of the macro (which would run the part it got). ALT+F4
 // then ends the fill of the file's rest at once (at this module's pace it would take longer
 // than the program is given to end).
-TEST(PixtermSerial, AStoppedMacroUploadIsNeitherClosedNorStarted)
+TEST(PixtermStops, AStoppedMacroUploadIsNeitherClosedNorStarted)
 {
     PixtermRun r({"-c3", "-b115200", "-p64"});
     r.file("big.QMC", 65536);
@@ -700,7 +699,7 @@ struct HoldingModule {
 // Esc while the module is to acknowledge a packet of a file: the key is answered at once
 // ("send stopped"), the packet's acknowledge is still awaited, and the count that follows is
 // what the module took, that packet included. Nothing more of the file goes.
-TEST(PixtermSerial, EscDuringAPacketsWaitIsAnsweredAtOnceAndCountsWhatTheModuleTook)
+TEST(PixtermStops, EscDuringAPacketsWaitIsAnsweredAtOnceAndCountsWhatTheModuleTook)
 {
     PixtermRun r({"-c3", "-b115200", "-p64"});
     r.file("big.bin", 65536);
@@ -740,7 +739,7 @@ bool back_in_loop(PixtermRun& r, size_t from)
 // Esc in the middle of an upload file, raw or in the small protocol: the count is what the
 // module took, and once the record the module was left in is completed, it answers the next
 // program's identification and the same upload programs it byte for byte.
-TEST(PixtermSerial, AStoppedUploadLeavesTheModuleReadyForTheNextProgramming)
+TEST(PixtermStops, AStoppedUploadLeavesTheModuleReadyForTheNextProgramming)
 {
     const Bytes ident = fake_ident_long(240, 128, 'H', 1, 'B');
     const Bytes image = fake_misleading_image(120 * 256);  // more than the line holds
@@ -788,7 +787,7 @@ void PrintTo(const OutsideEnd& c, std::ostream* os)
     *os << c.name;
 }
 
-class PixtermUploadEndSerial : public ::testing::TestWithParam<OutsideEnd> {};
+class PixtermUploadEnd : public ::testing::TestWithParam<OutsideEnd> {};
 
 // A module that stops reading in the middle of an upload file (the line full, the send held
 // back) when the send is ended so (or once Esc has stopped it): the program ends, and what it
@@ -796,7 +795,7 @@ class PixtermUploadEndSerial : public ::testing::TestWithParam<OutsideEnd> {};
 // once. The module reads on only after the program has ended, so that a fill the program dropped as
 // it closed the port never reaches it; in the small protocol it reads on once the stop was said, so
 // that the fill's frames are acknowledged.
-TEST_P(PixtermUploadEndSerial, LeavesTheModuleReadyForTheNextProgramming)
+TEST_P(PixtermUploadEnd, LeavesTheModuleReadyForTheNextProgramming)
 {
     const OutsideEnd& c = GetParam();
     const Bytes ident = fake_ident_long(240, 128, 'H', 1, 'B');
@@ -847,7 +846,7 @@ TEST_P(PixtermUploadEndSerial, LeavesTheModuleReadyForTheNextProgramming)
     EXPECT_THAT(module.failures(), ::testing::IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Ends, PixtermUploadEndSerial,
+INSTANTIATE_TEST_SUITE_P(Ends, PixtermUploadEnd,
                          ::testing::Values(OutsideEnd{"SIGTERM", SIGTERM},
                                            OutsideEnd{"SIGHUP", SIGHUP},
                                            OutsideEnd{"SIGINT", SIGINT},
@@ -922,7 +921,7 @@ bool upload_held(PixtermRun& r, CardModule& card)
 // Esc in the middle of a macro upload to the card: the file is neither closed nor started, and
 // the rest of its bytes is filled in, so that the module takes the next upload as commands:
 // sent again, the file is written whole and started.
-TEST(PixtermSerial, AStoppedMacroUploadLeavesTheModuleReadyForTheNextUpload)
+TEST(PixtermStops, AStoppedMacroUploadLeavesTheModuleReadyForTheNextUpload)
 {
     CardModule card;  // outlives the run, whose module plays it
     PixtermRun r({"-c3", "-b115200", "-p64"});
@@ -961,7 +960,7 @@ TEST(PixtermSerial, AStoppedMacroUploadLeavesTheModuleReadyForTheNextUpload)
 // A signal stops a macro upload; the fill that completes the file for the module then waits
 // for acknowledges that do not come, and a second signal ends it at once: the program ends by
 // that signal, its terminal as it was.
-TEST(PixtermSerial, ASecondSignalEndsTheFillAfterAStop)
+TEST(PixtermStops, ASecondSignalEndsTheFillAfterAStop)
 {
     const termios before = pty_fresh_settings();
     CardModule card;                          // never released: it acknowledges nothing more
@@ -979,7 +978,7 @@ TEST(PixtermSerial, ASecondSignalEndsTheFillAfterAStop)
 // A port that has gone is not found again in a pseudo-terminal that got its name since: the
 // line it was has gone for good, and the new one is another program's. Pixterm stays
 // disconnected and leaves that line alone.
-TEST(PixtermSerial, ALostPseudoTerminalIsNotFoundAgainInOneThatGotItsName)
+TEST(PixtermStops, ALostPseudoTerminalIsNotFoundAgainInOneThatGotItsName)
 {
     auto gone = std::make_unique<PtyPair>();
     const std::string name = gone->slave_path();
