@@ -100,7 +100,7 @@ pass() {
   local bench=$!
   step "sanitizer build (configure + build)" \
     bash -c 'cmake --preset asan >/dev/null && cmake --build --preset asan'
-  step "tests (ctest --preset asan)" bash -c 'ctest --preset asan -j "$(nproc)"'
+  step "tests (ctest --preset asan)" bash -c 'ctest --preset asan -j "$((2 * $(nproc)))"'
   wait_step "benchmark build (the rest, waited for)" $bench "$work/bench-$name.log"
   wait_step "fuzz build (the rest, waited for)" $fuzz "$work/fuzz-$name.log"
   local took=$((SECONDS - start))
