@@ -90,6 +90,10 @@ void ComThread::IdleWait(int got)
         if (!jobs_.empty() || exit_)
             return;
     }
+    // Someone beside the reader waits for the exchange lock: asked before its wake-up, so
+    // either this sees it or the wake-up ends the sleep below.
+    if (port_.lock_asked_.load() > 0)
+        return;
     SerialDevice& dev = port_.pc_.dev;
     bool raw = !port_.small_protocol_.load();
     int timeout = -1;

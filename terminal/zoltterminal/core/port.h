@@ -234,7 +234,8 @@ public:
 
     // The lock that keeps exchanges whole (held by the reader for each cycle).
     std::mutex& ExchangeLock() { return file_mutex_; }
-    // Tests watch how output is cut into writes.
+    // Tests watch how output is cut into writes (at any time: a reader idle on the line lets
+    // the exchange lock go for it).
     void SetWriteObserver(std::function<void(size_t)> observer);
     int Retries() const { return pc_.retries; }
 
@@ -290,6 +291,7 @@ private:
     std::atomic<uint64_t> ends_{0};          // Stops so far (a close is one too)
     std::atomic<uint64_t> job_cut_ends_{0};  // ends_ at the first Stop of the running job (0: none)
     std::atomic<bool> let_go_{false};        // Open or the end wants the exchange lock at once
+    std::atomic<int> lock_asked_{0};         // callers beside the reader waiting for that lock
     std::atomic<int> rates_waiting_{0};      // rate changes posted and not yet applied
     std::atomic<bool> line_noted_{false};    // opened: FreeLine has not yet run
     std::atomic<bool> line_lost_{false};     // FreeLine found the port gone

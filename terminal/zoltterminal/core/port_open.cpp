@@ -82,7 +82,12 @@ void Port::SetReports(PortReports reports)
 
 void Port::SetWriteObserver(std::function<void(size_t)> observer)
 {
+    // A raw reader sleeps holding the exchange lock until input comes: asked first, it lets go.
+    ++lock_asked_;
+    if (thread_)
+        thread_->Wake();
     std::lock_guard lock(file_mutex_);
+    --lock_asked_;
     pc_.dev.write_observer = std::move(observer);
 }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -396,6 +397,33 @@ TEST_F(ComReader, AFileBeyondWhatThePortHoldsGoesWholeAtALowRate)
     module.stop();
     EXPECT_THAT(module.failures(), IsEmpty());
     port.Close();
+}
+
+// A raw reader on a silent line sleeps holding the exchange lock until input comes: the write
+// observer, which needs that lock, is set at once all the same, however often it is asked.
+TEST_F(ComReader, AWriteObserverIsSetWhileARawReaderSleepsOnASilentLine)
+{
+    port.SetSmallProtocol(false);
+    open();
+    for (int turn = 0; turn < 5; ++turn) {
+        // The reader holds the lock (idle on the silent line, nearly all the time).
+        ASSERT_TRUE(eventually([&] {
+            if (!port.ExchangeLock().try_lock())
+                return true;
+            port.ExchangeLock().unlock();
+            return false;
+        }));
+        std::atomic<bool> set{false};
+        std::thread setter([&] {
+            port.SetWriteObserver([](size_t) {});
+            set = true;
+        });
+        const bool taken = eventually([&] { return set.load(); });
+        if (!taken)
+            port.Close();  // the reader lets go to close: the setter ends
+        setter.join();
+        ASSERT_TRUE(taken) << "turn " << turn;
+    }
 }
 
 TEST_F(ComReader, RawModeEchoAndSixteenByteWrites)
