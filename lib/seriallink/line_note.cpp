@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -36,18 +37,48 @@ constexpr size_t NOTE_CHUNK_MAX = 65535;
 constexpr int64_t NOTE_ADDRESS_MAX = 0xFFFFFF;
 constexpr const char* BOOT_ID = "/proc/sys/kernel/random/boot_id";
 
+// The two digits of each number below 100.
+constexpr std::array<char, 200> DIGIT_PAIRS = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[size_t(2 * i)] = char('0' + i / 10);
+        pairs[size_t(2 * i + 1)] = char('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// v in decimal at out (room for 20 characters); where it ends. A send rewrites its fill's
+// numbers frame after frame: those below 1000 are written from a table of digit pairs.
+char* decimal_chars(uint64_t v, char* out)
+{
+    if (v < 10) {
+        *out = char('0' + v);
+        return out + 1;
+    }
+    if (v < 100) {
+        std::memcpy(out, &DIGIT_PAIRS[2 * v], 2);
+        return out + 2;
+    }
+    if (v < 1000) {
+        out[0] = char('0' + v / 100);
+        std::memcpy(out + 1, &DIGIT_PAIRS[2 * (v % 100)], 2);
+        return out + 3;
+    }
+    return std::to_chars(out, out + 20, v).ptr;
+}
+
 // A fill's numbers as the note writes them, into out (room for FILL_CHARS); where they end.
 constexpr size_t FILL_CHARS = 64;
 char* fill_chars(const UploadFill& f, char* out)
 {
-    char* const end = out + FILL_CHARS;
-    out = std::to_chars(out, end, f.bytes).ptr;
+    out = decimal_chars(f.bytes, out);
     *out++ = ' ';
-    out = std::to_chars(out, end, f.numbers).ptr;
+    out = decimal_chars(f.numbers, out);
     *out++ = ' ';
     *out++ = f.ends_number ? '1' : '0';
     *out++ = ' ';
-    return std::to_chars(out, end, int(f.lead)).ptr;
+    *out++ = char('0' + int(f.lead));
+    return out;
 }
 
 std::string fill_text(const UploadFill& f)
@@ -710,36 +741,35 @@ void LineNoteKeeper::ended(const UploadFill& fill, int line_ms)
 bool LineNoteKeeper::patch()
 {
     // During a send only the fill, the busy mark and the chunk change: each is rewritten in its
-    // place, as long as it fits there.
+    // place, padded with spaces to its width, as long as it fits there.
     size_t from = text_.size(), to = 0;
-    const auto put = [&](size_t at, const char* first, const char* last, size_t width) {
-        const size_t n = size_t(last - first);
-        if (at == 0 || n > width)
+    const auto put = [&]<size_t WIDTH>(size_t at, auto render) {
+        char text[WIDTH + 24];  // room for a number wider than its place
+        std::memset(text, ' ', WIDTH);
+        if (at == 0 || size_t(render(text) - text) > WIDTH)
             return false;
-        std::memcpy(text_.data() + at, first, n);
-        std::memset(text_.data() + at + n, ' ', width - n);
+        std::memcpy(text_.data() + at, text, WIDTH);
         from = std::min(from, at);
-        to = std::max(to, at + width);
+        to = std::max(to, at + WIDTH);
         return true;
     };
-    if (!(note_.fill == written_.fill)) {
-        char text[FILL_CHARS];
-        if (!put(fill_at_, text, fill_chars(note_.fill, text), FILL_WIDTH))
-            return false;
-    }
-    if (note_.busy_until_ms != written_.busy_until_ms) {
-        char text[BUSY_WIDTH + 1];
-        if (!put(busy_at_, text, std::to_chars(text, text + sizeof text, note_.busy_until_ms).ptr,
-                 BUSY_WIDTH))
-            return false;
-    }
-    if (note_.chunk != written_.chunk) {
-        char text[CHUNK_WIDTH + 12];
-        if (!put(chunk_at_, text, std::to_chars(text, text + sizeof text, note_.chunk).ptr,
-                 CHUNK_WIDTH))
-            return false;
-    }
-    written_ = note_;
+    if (!(note_.fill == written_fill_) &&
+        !put.template operator()<FILL_WIDTH>(
+            fill_at_, [this](char* text) { return fill_chars(note_.fill, text); }))
+        return false;
+    if (note_.busy_until_ms != written_busy_ &&
+        !put.template operator()<BUSY_WIDTH>(busy_at_, [this](char* text) {
+            return std::to_chars(text, text + BUSY_WIDTH + 24, note_.busy_until_ms).ptr;
+        }))
+        return false;
+    if (note_.chunk != written_chunk_ &&
+        !put.template operator()<CHUNK_WIDTH>(chunk_at_, [this](char* text) {
+            return std::to_chars(text, text + CHUNK_WIDTH + 24, note_.chunk).ptr;
+        }))
+        return false;
+    written_fill_ = note_.fill;
+    written_busy_ = note_.busy_until_ms;
+    written_chunk_ = note_.chunk;
     if (from < to &&
         ::pwrite(fd_, text_.data() + from, to - from, off_t(from)) != ssize_t(to - from))
         failed();
@@ -751,13 +781,13 @@ void LineNoteKeeper::failed()
     failure_ = home_path(*pc_) + ": " + std::strerror(errno ? errno : EIO);
 }
 
-void LineNoteKeeper::update(bool durable)
+[[gnu::flatten]] void LineNoteKeeper::update(bool durable)
 {
     if (!failure_.empty())
         return;
     // A note file removed meanwhile (by hand, or with its folder) is written anew where it
     // belongs.
-    struct stat st {};
+    struct stat st;  // filled by fstat
     if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || st.st_nlink == 0)) {
         ::close(fd_);
         fd_ = -1;
@@ -776,7 +806,9 @@ void LineNoteKeeper::update(bool durable)
     fill_at_ = field_at(text_, "\nfill ");
     busy_at_ = field_at(text_, "\nbusy ");
     chunk_at_ = field_at(text_, "\nchunk ");
-    written_ = note_;
+    written_fill_ = note_.fill;
+    written_busy_ = note_.busy_until_ms;
+    written_chunk_ = note_.chunk;
     if (fd_ < 0) {
         fd_ = write_home(*pc_, text_, failure_);
         length_ = text_.size();
