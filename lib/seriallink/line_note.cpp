@@ -653,7 +653,8 @@ LineNoteKeeper::~LineNoteKeeper()
         ::close(fd_);
 }
 
-void LineNoteKeeper::going(size_t lo, size_t hi, int line_ms, size_t chunk, int64_t now_ms)
+[[gnu::flatten]] void LineNoteKeeper::going(size_t lo, size_t hi, int line_ms, size_t chunk,
+                                            int64_t now_ms)
 {
     if (!pc_)
         return;

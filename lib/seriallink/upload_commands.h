@@ -155,38 +155,51 @@ inline UploadLead upload_lead_of(uint8_t group)
 
 // ---- '#' commands
 
-// The end of the decimal digits from `from` on (before `stop`), eight bytes at a time as long
-// as all of them are digits (each byte 0x30 to 0x39: its high half 3, its low half no more
-// than 9).
-inline size_t upload_digits_from(std::span<const uint8_t> s, size_t from, size_t stop)
+// The end of the decimal digits from `from` on (before `stop`), sixteen and eight bytes at a
+// time as long as all of them are digits (each byte 0x30 to 0x39: its high half 3, its low half
+// no more than 9).
+[[gnu::noinline]] inline size_t upload_digits_from(std::span<const uint8_t> s, size_t from,
+                                                   size_t stop)
 {
     constexpr uint64_t HIGH = 0xF0F0F0F0F0F0F0F0, LOW = 0x0F0F0F0F0F0F0F0F;
     constexpr uint64_t THREES = 0x3030303030303030, SIXES = 0x0606060606060606;
+    // Not 0 where a byte of w is no digit.
+    const auto others = [](uint64_t w) {
+        return ((w & HIGH) ^ THREES) | (((w & LOW) + SIXES) & HIGH);
+    };
+    const uint8_t* const bytes = s.data();
     size_t q = from;
-    for (uint64_t w; q + 8 <= stop; q += 8) {
-        std::memcpy(&w, s.data() + q, 8);
-        if ((w & HIGH) != THREES || (((w & LOW) + SIXES) & HIGH) != 0)
+    for (uint64_t w, v; q + 16 <= stop; q += 16) {
+        std::memcpy(&w, bytes + q, 8);
+        std::memcpy(&v, bytes + q + 8, 8);
+        if ((others(w) | others(v)) != 0)
             break;
     }
-    while (q < stop && upload_digit(s[q]))
+    for (uint64_t w; q + 8 <= stop; q += 8) {
+        std::memcpy(&w, bytes + q, 8);
+        if (others(w) != 0)
+            break;
+    }
+    while (q < stop && upload_digit(bytes[q]))
         ++q;
     return q;
 }
 
 // What each byte does to a '#' command's numbers, where a '$' number goes on (the second 256
 // steps) or not (the first): whether the place after it ends inside a number's digits (a decimal
-// digit always does, a hexadecimal letter where a '$' number goes on), whether a '$' number goes
-// on after it, whether it is ',' or a decimal digit, or a byte that ends the command before it (a
-// line's end, ESC, '#') or ';', which ends it after it.
-constexpr uint8_t UPLOAD_HASH_AFTER = 1, UPLOAD_HASH_HEX = 2, UPLOAD_HASH_COMMA = 4,
-                  UPLOAD_HASH_DIGIT = 8, UPLOAD_HASH_END = 16, UPLOAD_HASH_LAST = 32;
-inline constexpr std::array<uint8_t, 512> UPLOAD_HASH_STEP = [] {
-    std::array<uint8_t, 512> step{};
+// digit always does, a hexadecimal letter where a '$' number goes on), whether it is a decimal
+// digit, a byte that ends the command before it (a line's end, ESC, '#') or ';', which ends it
+// after it, where the next byte's step stands (UPLOAD_HASH_HEX: a '$' number goes on), and
+// whether it is ','.
+constexpr uint16_t UPLOAD_HASH_AFTER = 1, UPLOAD_HASH_DIGIT = 2, UPLOAD_HASH_END = 4,
+                   UPLOAD_HASH_LAST = 8, UPLOAD_HASH_HEX = 256, UPLOAD_HASH_COMMA = 0x8000;
+inline constexpr std::array<uint16_t, 512> UPLOAD_HASH_STEP = [] {
+    std::array<uint16_t, 512> step{};
     for (int hex = 0; hex < 2; ++hex) {
         for (int b = 0; b < 256; ++b) {
             const bool decimal = b >= '0' && b <= '9';
             const bool letter = (b >= 'A' && b <= 'F') || (b >= 'a' && b <= 'f');
-            uint8_t& k = step[size_t(hex * 256 + b)];
+            uint16_t& k = step[size_t(hex * 256 + b)];
             if (decimal)
                 k = UPLOAD_HASH_DIGIT | UPLOAD_HASH_AFTER | (hex ? UPLOAD_HASH_HEX : 0);
             else if (letter && hex)
@@ -203,11 +216,6 @@ inline constexpr std::array<uint8_t, 512> UPLOAD_HASH_STEP = [] {
     }
     return step;
 }();
-// Where the steps of a byte that follows one whose step is k stand in UPLOAD_HASH_STEP.
-constexpr size_t upload_hash_row(uint8_t k)
-{
-    return size_t(k & UPLOAD_HASH_HEX) << 7;
-}
 
 // Reading a '#' command's numbers byte after byte: how many it has (one more than its commas),
 // whether a place inside it ends inside a number's digits (a place after a byte that does, once
@@ -216,18 +224,18 @@ struct UploadHashNumbers {
     size_t numbers = 1;
     bool ends = false;
     bool ended = false;
-    uint8_t state = 0;  // what the last byte taken does (UPLOAD_HASH_STEP)
+    uint16_t state = 0;  // what the last byte taken does (UPLOAD_HASH_STEP)
 
-    uint8_t step(uint8_t b) const { return UPLOAD_HASH_STEP[upload_hash_row(state) + b]; }
+    uint16_t step(uint8_t b) const { return UPLOAD_HASH_STEP[(state & UPLOAD_HASH_HEX) + b]; }
     // A byte whose step is k, which neither ends the command nor is its last.
-    void take(uint8_t k)
+    void take(uint16_t k)
     {
         ends = ends || (state & UPLOAD_HASH_AFTER);
         numbers += k & UPLOAD_HASH_COMMA ? 1 : 0;
         state = k;
     }
     // The byte that ends it: ';' is its last byte, the others come after it.
-    void take_last(uint8_t k)
+    void take_last(uint16_t k)
     {
         ends = ends || ((k & UPLOAD_HASH_LAST) && (state & UPLOAD_HASH_AFTER));
         ended = true;
@@ -242,9 +250,9 @@ struct UploadHashNumbers {
         const uint8_t* const bytes = s.data();
         size_t n = numbers;
         unsigned after = ends ? UPLOAD_HASH_AFTER : 0;  // the steps taken, or'ed
-        uint8_t st = state;
+        unsigned st = state;
         while (q < limit) {
-            const uint8_t k = UPLOAD_HASH_STEP[upload_hash_row(st) + bytes[q]];
+            const unsigned k = UPLOAD_HASH_STEP[(st & UPLOAD_HASH_HEX) + bytes[q]];
             if (k & (UPLOAD_HASH_END | UPLOAD_HASH_LAST)) {
                 if (k & UPLOAD_HASH_LAST) {
                     after |= st;
@@ -254,7 +262,7 @@ struct UploadHashNumbers {
                 break;
             }
             after |= st;
-            n += (k / UPLOAD_HASH_COMMA) & 1;
+            n += k / UPLOAD_HASH_COMMA;
             st = k;
             ++q;
             if (skip && (k & UPLOAD_HASH_DIGIT) && q < limit && upload_digit(bytes[q])) {
@@ -264,7 +272,7 @@ struct UploadHashNumbers {
         }
         numbers = n;
         ends = (after & UPLOAD_HASH_AFTER) != 0;
-        state = st;
+        state = uint16_t(st);
         return q;
     }
 };

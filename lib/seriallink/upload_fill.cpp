@@ -244,7 +244,8 @@ void upload_hash_long(std::span<const uint8_t> s, UploadCommand& c, size_t q, Up
 {
     std::optional<HashMarks> marks;
     for (; !h.ended && q < s.size(); ++q) {
-        const uint8_t b = s[q], k = h.step(b);
+        const uint8_t b = s[q];
+        const uint16_t k = h.step(b);
         if (k & (UPLOAD_HASH_END | UPLOAD_HASH_LAST)) {
             q += k & UPLOAD_HASH_LAST ? 1 : 0;
             h.take_last(k);

@@ -31,6 +31,8 @@ enum class RunKind : uint8_t {
     DOWN,  // the first needs the run's fill (bytes alone), each later one a byte less
     HASH,  // places of a short '#' command: the run's fill is their most, read again when asked
            // in part (a longer one is a run for each change of what its places need)
+    HEAD,  // places of a command's letters and of the bytes it waits for then: those before
+           // `letters` (after start) need one byte, each later one the bytes to the run's end
 };
 
 // The places from start to end (excluded) that need something; those between runs need
@@ -44,7 +46,8 @@ struct Run {
     UploadLead lead = UploadLead::NONE;
     RunKind kind = RunKind::SAME;
     // HASH: the command's start lies `back` before start, its letters end `letters` after its
-    // start, and it has `command_numbers` numbers, the first needing `command_lead`.
+    // start, and it has `command_numbers` numbers, the first needing `command_lead`. HEAD: its
+    // letters end `letters` after start, and the run's fill is the first place's after them.
     uint8_t back = 0;
     uint8_t letters = 0;
     uint8_t command_numbers = 0;
@@ -181,8 +184,7 @@ private:
                              (width == 3 ? size_t(length[2]) << 16 : 0);
             const size_t data = start + head;
             end = upload_upper(p[head - 1]) == 'W' ? std::min(data + n, size) : data;
-            put_bytes(start + 1, start + 3, 1, RunKind::SAME);
-            add_down(start + 3, data);
+            add_head(start + 1, start + 3, data);
             add_down(data, end);
         } else if (p[0] == UPLOAD_ESC) {
             bool has_sub = false;
@@ -191,13 +193,13 @@ private:
             end = letters + size_t(params);
             if (params < 0 || end > size)
                 return false;
-            put_bytes(start + 1, letters, 1, RunKind::SAME);
             const UploadLead lead = params > 0 ? upload_lead_of(p[1]) : UploadLead::NONE;
             if (lead != UploadLead::NONE) {
+                put_bytes(start + 1, letters, 1, RunKind::SAME);
                 put(letters, letters + 1, {.bytes = end - letters, .lead = lead}, RunKind::SAME);
                 add_down(letters + 1, end);
             } else {
-                add_down(letters, end);
+                add_head(start + 1, letters, end);
             }
         } else {
             if (p[1] == '#' || p[1] == '&' || upload_upper(p[1]) == 'F')
@@ -276,6 +278,23 @@ private:
         most_.bytes = std::max(most_.bytes, to - from);
         runs_.push_back({.start = from, .end = to, .bytes = to - from, .kind = RunKind::DOWN});
     }
+    // The places from `from` to `to` (excluded) of a command whose letters end at mid: before it
+    // a letter ends the command, from it the command waits for the bytes to `to`; after a run
+    // that does not go on to `from`.
+    [[gnu::always_inline]] void add_head(size_t from, size_t mid, size_t to)
+    {
+        if (mid <= from || mid >= to || mid - from > UINT8_MAX) {
+            put_bytes(from, std::min(mid, to), 1, RunKind::SAME);
+            add_down(std::max(from, mid), to);
+            return;
+        }
+        most_.bytes = std::max(most_.bytes, to - mid);
+        runs_.push_back({.start = from,
+                         .end = to,
+                         .bytes = to - mid,
+                         .kind = RunKind::HEAD,
+                         .letters = uint8_t(mid - from)});
+    }
     // The places from x to y (excluded) of [lo, hi) need base less the place.
     void put_down(size_t x, size_t y, size_t lo, size_t hi, size_t base)
     {
@@ -318,23 +337,39 @@ private:
     // different ends.)
     void whole_runs(const UploadCommand& c)
     {
-        put_bytes(c.start + 1, c.letters, 1, RunKind::SAME);  // a letter ends it
         switch (c.kind) {
         case UploadKind::RECORD:
-            add_down(c.letters, c.data);
+            add_head(c.start + 1, c.letters, c.data);
             add_down(c.data, c.end);
             break;
         case UploadKind::PARAMS:
             if (c.lead != UploadLead::NONE && c.lead_at >= c.letters && c.lead_at < c.end) {
+                put_bytes(c.start + 1, c.letters, 1, RunKind::SAME);  // a letter ends it
                 add_down(c.letters, c.lead_at);
                 put(c.lead_at, c.lead_at + 1, {.bytes = c.end - c.lead_at, .lead = c.lead},
                     RunKind::SAME);
                 add_down(c.lead_at + 1, c.end);
             } else {
-                add_down(c.letters, c.end);
+                add_head(c.start + 1, c.letters, c.end);
             }
             break;
         case UploadKind::HASH: {
+            if (hash_.marks.empty() && c.letters < c.end && c.letters - c.start <= UINT8_MAX) {
+                // Short: one run from its letters on, its most as read.
+                const UploadFill most{.bytes = 1,
+                                      .numbers = c.numbers,
+                                      .ends_number = hash_.ends,
+                                      .lead = c.numbers > 0 ? c.lead : UploadLead::NONE};
+                Run r = run_of(c.start + 1, c.end, most, RunKind::HASH);
+                r.back = 1;
+                r.letters = uint8_t(c.letters - c.start);
+                r.command_numbers = uint8_t(c.numbers);
+                r.command_lead = c.lead;
+                runs_.push_back(r);
+                most_.add(most);
+                break;
+            }
+            put_bytes(c.start + 1, c.letters, 1, RunKind::SAME);  // a letter ends it
             size_t mark = 0;
             hash_runs(c, mark, c.start + 1, c.end);
             break;
@@ -515,6 +550,10 @@ struct UploadWindow::Table {
         const Run& r = runs[i];
         if (r.kind == RunKind::DOWN)
             return {.bytes = r.bytes - (a - r.start)};
+        if (r.kind == RunKind::HEAD) {
+            const size_t mid = r.start + r.letters;
+            return {.bytes = z >= mid ? r.end - std::max(a, mid) : 1};
+        }
         if (r.kind == RunKind::HASH && (a > r.start || z + 1 < r.end))
             return hash_part(r, a, z);
         return r.fill();
@@ -617,6 +656,10 @@ struct UploadWindow::Table {
                 if (more < r.end)
                     return more;
             }
+            // After a command's letters, the first of the bytes it waits for needs the most.
+            const size_t mid = r.start + r.letters;
+            if (r.kind == RunKind::HEAD && hi < mid && r.end - mid > answer.bytes)
+                return mid;
             j = last + 1;
         }
         const bool blocked = !blocks.empty();
