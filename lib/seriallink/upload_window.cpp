@@ -202,31 +202,47 @@ private:
                 add_head(start + 1, letters, end);
             }
         } else {
-            if (p[1] == '#' || p[1] == '&' || upload_upper(p[1]) == 'F')
+            const uint8_t group = p[1];
+            if (group == '#' || group == '&' || upload_upper(group) == 'F')
                 return false;
             const UploadHashHead head = upload_hash_head(s_, start);
-            UploadCommand c{.kind = UploadKind::HASH,
-                            .start = start,
-                            .end = head.letters,
-                            .data = head.letters,
-                            .letters = head.letters};
-            hash_.ends = false;
-            hash_.marks.clear();
-            if (head.numbers) {
+            end = head.letters;
+            if (!head.numbers) {
+                put_bytes(start + 1, end, 1, RunKind::SAME);  // a letter ends it
+            } else {
                 UploadHashNumbers h;
-                c.lead = upload_lead_of(p[1]);
-                const size_t q =
-                    h.scan<false>(s_, head.first, std::min(size, c.letters + UPLOAD_HASH_SHORT));
-                if (!h.ended && q < size) {
-                    upload_hash_long(s_, c, q, h, hash_);
+                end = h.scan<false>(s_, head.first, std::min(size, end + UPLOAD_HASH_SHORT));
+                const UploadLead lead = upload_lead_of(group);
+                if (!h.ended && end < size) {
+                    // Long: as upload_command_read reads it, on from there.
+                    UploadCommand c{.kind = UploadKind::HASH,
+                                    .start = start,
+                                    .data = head.letters,
+                                    .lead = lead,
+                                    .letters = head.letters};
+                    hash_.marks.clear();
+                    upload_hash_long(s_, c, end, h, hash_);
+                    hash_.ends = h.ends;
+                    whole_runs(c);
+                    end = c.end;
                 } else {
-                    c.end = q;
-                    c.numbers = std::min(h.numbers, UPLOAD_HASH_NUMBERS_MAX);
+                    // Short: one run from its letters on, its most as read.
+                    const size_t numbers = std::min(h.numbers, UPLOAD_HASH_NUMBERS_MAX);
+                    const UploadLead first = numbers > 0 ? lead : UploadLead::NONE;
+                    runs_.push_back({.start = start + 1,
+                                     .end = end,
+                                     .bytes = 1,
+                                     .numbers = uint8_t(numbers),
+                                     .ends_number = h.ends,
+                                     .lead = first,
+                                     .kind = RunKind::HASH,
+                                     .back = 1,
+                                     .letters = uint8_t(head.letters - start),
+                                     .command_numbers = uint8_t(numbers),
+                                     .command_lead = lead});
+                    most_.add(runs_.back());
                 }
-                hash_.ends = h.ends;
             }
-            whole_runs(c);
-            end = c.end;
         }
         pos_ = at = end;
         return true;
@@ -507,7 +523,7 @@ struct UploadWindow::Table {
     UploadFill most{};
     size_t read = 0;    // the stream's bytes read
     size_t looked = 0;  // runs, blocks and groups looked at by the questions
-    size_t at = 0;      // the run the last place looked up lies in, or the last stretch ended in
+    size_t at = 0;      // the run the last place looked up lies in (or before)
 
     // The last stretch asked for: the runs from first to last (none: no run lies in it, first
     // is the next one), its answer and, once asked, where it holds.
@@ -526,13 +542,16 @@ struct UploadWindow::Table {
                                              [n](const Run& r) { return r.end <= n; });
         return size_t(it - runs.begin());
     }
-    // The same, stepped on to from the run the last stretch ended in (a send's stretches move
-    // on: the place is in it or a few runs on), else looked up.
+    // The same, stepped on to from the run the last place was found in, or the last stretch's
+    // last run (a send's stretches move on: the place is in it or a few runs on), else looked up.
     [[gnu::always_inline]] size_t locate(size_t n)
     {
         const Run* const r = runs.data();
         const size_t count = runs.size();
         size_t i = at;
+        // A send's next frame begins where the last stretch ended, in its last run or after it.
+        if (last > i && last < count && r[last].start <= n)
+            i = last;
         if (i > count || (i > 0 && r[i - 1].end > n))
             return at = lookup(n, 0);  // behind
         const size_t stop = std::min(count, i + STEPS_ON);
@@ -637,8 +656,6 @@ struct UploadWindow::Table {
             m.add(r[j].kind == RunKind::DOWN ? UploadFill{.bytes = r[j].bytes} : at_last());
         }
         answer = m.fill();
-        // A send's next stretch begins where this one ends: its place is looked up from there.
-        at = last;
     }
 
     // The first place beyond the stretch where a place needs more than its answer: in the last
