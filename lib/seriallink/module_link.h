@@ -258,8 +258,13 @@ public:
         going_ = n;
         if (!raw_pc_) {
             chunk_written_ = ml_.pc ? ml_.pc->written : 0;
-            if (framed_)
-                frame(n);
+            if (framed_) {
+                // Frames go at one size but the last: the line time of one is worked out once.
+                if (n != frame_ || ml_.pc->baud != frame_baud_)
+                    frame(n);
+                note_.going(sent_, std::min(sent_ + n, size_), frame_ms_, n,
+                            ml_.pc->dev.clock_us / 1000 + clock_offset_ms_);
+            }
             return;
         }
         chunk_written_ = raw_pc_->written;
@@ -292,7 +297,7 @@ public:
 
 private:
     void check(size_t n);              // going's check of the line's note
-    void frame(size_t n);              // that of a frame's
+    void frame(size_t n);              // the line time of a frame of n bytes
     long ahead() const;                // what the line may still carry (com_output_ahead)
     size_t on_line(long ahead) const;  // of which this send's raw bytes
     size_t handed_raw() const;

@@ -327,7 +327,7 @@ void SendTally::check(size_t n)
     PortConfig& pc = *ml_.pc;
     const int64_t now_us = pc.dev.clock_us;
     if (!raw_port(ml_))
-        return frame(n);
+        return;  // frames: going's
     const RawNoteAt at{
         .written = pc.written, .clock_us = now_us, .line_free_us = pc.dev.line_free_us, .chunk = n};
     if (quiet_.holds(at))
@@ -352,15 +352,9 @@ void SendTally::check(size_t n)
 
 void SendTally::frame(size_t n)
 {
-    // Frames go at one size but the last: the line time of one is worked out once.
-    PortConfig& pc = *ml_.pc;
-    if (n != frame_ || pc.baud != frame_baud_) {
-        frame_ = n;
-        frame_baud_ = pc.baud;
-        frame_ms_ = com_line_ms(pc, long(n + FRAME_COST));
-    }
-    note_.going(sent_, std::min(sent_ + n, size_), frame_ms_, n,
-                pc.dev.clock_us / 1000 + clock_offset_ms_);
+    frame_ = n;
+    frame_baud_ = ml_.pc->baud;
+    frame_ms_ = com_line_ms(*ml_.pc, long(n + FRAME_COST));
 }
 
 SendOutcome SendTally::end(LinkError why)
