@@ -782,7 +782,7 @@ void LineNoteKeeper::failed()
     failure_ = home_path(*pc_) + ": " + std::strerror(errno ? errno : EIO);
 }
 
-[[gnu::flatten]] void LineNoteKeeper::update(bool durable)
+void LineNoteKeeper::update(bool durable)
 {
     if (!failure_.empty())
         return;
@@ -801,6 +801,11 @@ void LineNoteKeeper::failed()
             failed();
         return;
     }
+    rewrite(durable);
+}
+
+void LineNoteKeeper::rewrite(bool durable)
+{
     text_ = note_text(note_, true);
     // A later note fits in its place; one rewritten whole covers the one before.
     text_.resize(std::max({text_.size(), NOTE_BYTES, length_}), ' ');
