@@ -611,7 +611,26 @@ struct UploadWindow::Table {
         return m.fill();
     }
 
-    [[gnu::always_inline]] void ask(size_t from, size_t to)
+    // A stretch within the run the last one ended in, where each place needs a byte less than
+    // the one before (a record's data, mostly: a send's frames go on there): its answer at
+    // once, as ask gives it. False for any other.
+    [[gnu::always_inline]] bool ask_in_last(size_t from, size_t to)
+    {
+        if (last >= runs.size())
+            return false;
+        const Run& r = runs[last];
+        if (r.kind != RunKind::DOWN || from < r.start || to >= r.end || to < from)
+            return false;
+        lo = from;
+        hi = to;
+        held_known = false;
+        first = last;
+        none = false;
+        answer = {.bytes = r.bytes - (from - r.start)};
+        return true;
+    }
+
+    [[gnu::noinline]] void ask(size_t from, size_t to)
     {
         lo = from;
         hi = to;
@@ -773,9 +792,11 @@ UploadFill UploadWindow::most()
 UploadFill UploadWindow::fill(size_t lo, size_t hi)
 {
     Table& t = t_ ? *t_ : table();
-    const size_t size = s_.size();
-    lo = std::min(lo, size);
-    t.ask(lo, std::max(std::min(hi, size), lo));
+    if (!t.ask_in_last(lo, hi)) {
+        const size_t size = s_.size();
+        lo = std::min(lo, size);
+        t.ask(lo, std::max(std::min(hi, size), lo));
+    }
     return t.answer;
 }
 
