@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -94,6 +95,14 @@ std::string fill_text(const UploadFill& f)
 constexpr size_t FILL_WIDTH = 20 + 1 + 20 + 1 + 1 + 1 + 1;
 constexpr size_t BUSY_WIDTH = 20;
 constexpr size_t CHUNK_WIDTH = 5;
+
+// pwrite by the system call itself: a send rewrites its note frame after frame, and pwrite's
+// library call, a point where a thread may be cancelled (none of the suite's is), costs more
+// than the rest of the rewrite.
+ssize_t note_pwrite(int fd, const char* text, size_t n, size_t at)
+{
+    return ssize_t(::syscall(SYS_pwrite64, fd, text, n, off_t(at)));
+}
 
 // The note's text; padded: the fields a send updates padded to their widths.
 std::string note_text(const LineNote& n, bool padded)
@@ -742,37 +751,33 @@ void LineNoteKeeper::ended(const UploadFill& fill, int line_ms)
 bool LineNoteKeeper::patch()
 {
     // During a send only the fill, the busy mark and the chunk change: each is rewritten in its
-    // place, padded with spaces to its width, as long as it fits there.
+    // place, padded with spaces to its width (the widest of its numbers fits there).
+    if (fill_at_ == 0 || busy_at_ == 0 || chunk_at_ == 0)
+        return false;
+    char* const text = text_.data();
     size_t from = text_.size(), to = 0;
-    const auto put = [&]<size_t WIDTH>(size_t at, auto render) {
-        char text[WIDTH + 24];  // room for a number wider than its place
-        std::memset(text, ' ', WIDTH);
-        if (at == 0 || size_t(render(text) - text) > WIDTH)
-            return false;
-        std::memcpy(text_.data() + at, text, WIDTH);
+    const auto blank = [&](size_t at, size_t width) {
         from = std::min(from, at);
-        to = std::max(to, at + WIDTH);
-        return true;
+        to = std::max(to, at + width);
+        std::memset(text + at, ' ', width);
+        return text + at;
     };
-    if (!(note_.fill == written_fill_) &&
-        !put.template operator()<FILL_WIDTH>(
-            fill_at_, [this](char* text) { return fill_chars(note_.fill, text); }))
-        return false;
-    if (note_.busy_until_ms != written_busy_ &&
-        !put.template operator()<BUSY_WIDTH>(busy_at_, [this](char* text) {
-            return std::to_chars(text, text + BUSY_WIDTH + 24, note_.busy_until_ms).ptr;
-        }))
-        return false;
-    if (note_.chunk != written_chunk_ &&
-        !put.template operator()<CHUNK_WIDTH>(chunk_at_, [this](char* text) {
-            return std::to_chars(text, text + CHUNK_WIDTH + 24, note_.chunk).ptr;
-        }))
-        return false;
+    if (!(note_.fill == written_fill_))
+        fill_chars(note_.fill, blank(fill_at_, FILL_WIDTH));
+    if (note_.busy_until_ms != written_busy_) {
+        char* const at = blank(busy_at_, BUSY_WIDTH);
+        if (std::to_chars(at, at + BUSY_WIDTH, note_.busy_until_ms).ec != std::errc())
+            return false;
+    }
+    if (note_.chunk != written_chunk_) {
+        char* const at = blank(chunk_at_, CHUNK_WIDTH);
+        if (std::to_chars(at, at + CHUNK_WIDTH, note_.chunk).ec != std::errc())
+            return false;
+    }
     written_fill_ = note_.fill;
     written_busy_ = note_.busy_until_ms;
     written_chunk_ = note_.chunk;
-    if (from < to &&
-        ::pwrite(fd_, text_.data() + from, to - from, off_t(from)) != ssize_t(to - from))
+    if (from < to && note_pwrite(fd_, text_.data() + from, to - from, from) != ssize_t(to - from))
         failed();
     return true;
 }
