@@ -612,8 +612,8 @@ struct UploadWindow::Table {
     }
 
     // A stretch within the run the last one ended in, where each place needs a byte less than
-    // the one before (a record's data, mostly: a send's frames go on there): its answer at
-    // once, as ask gives it. False for any other.
+    // the one before (one the window answered at once): asked as ask asks it, without looking
+    // the run up. False for any other.
     [[gnu::always_inline]] bool ask_in_last(size_t from, size_t to)
     {
         if (last >= runs.size())
@@ -637,7 +637,9 @@ struct UploadWindow::Table {
         held_known = false;
         const size_t n = runs.size();
         const Run* const r = runs.data();
-        const size_t i = first = last = locate(from);
+        // A send's next frame begins in the run the last one ended in.
+        const bool on = last < n && r[last].start <= from && from < r[last].end;
+        const size_t i = first = last = on ? (at = last) : locate(from);
         none = i == n || r[i].start > to;
         if (none) {
             answer = {};
@@ -789,15 +791,27 @@ UploadFill UploadWindow::most()
     return table().most;
 }
 
-UploadFill UploadWindow::fill(size_t lo, size_t hi)
+UploadFill UploadWindow::look_up(size_t lo, size_t hi)
 {
     Table& t = t_ ? *t_ : table();
-    if (!t.ask_in_last(lo, hi)) {
-        const size_t size = s_.size();
-        lo = std::min(lo, size);
-        t.ask(lo, std::max(std::min(hi, size), lo));
-    }
+    down_.held = false;
+    const size_t size = s_.size();
+    lo = std::min(lo, size);
+    t.ask(lo, std::max(std::min(hi, size), lo));
+    const Run* const r = t.last < t.runs.size() ? &t.runs[t.last] : nullptr;
+    if (r && r->kind == RunKind::DOWN)
+        down_ = {.start = r->start, .end = r->end, .top = r->start + r->bytes};
+    else
+        down_ = {};
     return t.answer;
+}
+
+void UploadWindow::catch_up()
+{
+    if (down_.held) {
+        table().ask_in_last(down_.lo, down_.hi);
+        down_.held = false;
+    }
 }
 
 UploadFill UploadWindow::fill_at(size_t n)
@@ -813,6 +827,7 @@ UploadFill UploadWindow::fill_at(size_t n)
 
 size_t UploadWindow::held_lo()
 {
+    catch_up();
     Table& t = table();
     t.know_held();
     return t.held_lo;
@@ -820,6 +835,7 @@ size_t UploadWindow::held_lo()
 
 size_t UploadWindow::held_hi()
 {
+    catch_up();
     Table& t = table();
     t.know_held();
     return t.held_hi;
