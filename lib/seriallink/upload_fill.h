@@ -169,7 +169,8 @@ private:
     struct Table;
     Table& table();
     UploadFill look_up(size_t lo, size_t hi);
-    // The table asked for the last stretch fill answered at once.
+    // The last stretch that fill answered at once put to the table, as the one whose answer
+    // held_lo and held_hi tell of.
     void catch_up();
     std::span<const uint8_t> s_;
     std::unique_ptr<Table> t_;

@@ -808,10 +808,12 @@ UploadFill UploadWindow::look_up(size_t lo, size_t hi)
 
 void UploadWindow::catch_up()
 {
-    if (down_.held) {
-        table().ask_in_last(down_.lo, down_.hi);
-        down_.held = false;
-    }
+    if (!down_.held)
+        return;
+    Table& t = table();
+    if (!t.ask_in_last(down_.lo, down_.hi))
+        t.ask(down_.lo, down_.hi);
+    down_.held = false;
 }
 
 UploadFill UploadWindow::fill_at(size_t n)
