@@ -630,6 +630,37 @@ struct UploadWindow::Table {
         return true;
     }
 
+    // A stretch from within the run the last one ended in, which counts down, over whole runs
+    // of other kinds into the next run that counts down (a send's frame from a record's data
+    // over the next commands' heads into the next record's data): asked as ask asks it, from
+    // those runs alone. False for any other.
+    [[gnu::always_inline]] bool ask_on(size_t from, size_t to)
+    {
+        const size_t n = runs.size(), p = last;
+        const Run* const r = runs.data();
+        if (p >= n || r[p].kind != RunKind::DOWN || from < r[p].start || from >= r[p].end ||
+            to < r[p].end)
+            return false;
+        Most m;
+        m.bytes = r[p].bytes - (from - r[p].start);
+        size_t j = p + 1;
+        const size_t stop = std::min(n, j + STEPS_ON);
+        for (; j < stop && r[j].kind != RunKind::DOWN && r[j].end <= to + 1; ++j)
+            m.add(r[j]);
+        if (j == stop || r[j].kind != RunKind::DOWN || r[j].start > to || to >= r[j].end)
+            return false;
+        m.bytes = std::max(m.bytes, r[j].bytes);
+        lo = from;
+        hi = to;
+        held_known = false;
+        none = false;
+        first = at = p;
+        last = j;
+        looked += j - p;
+        answer = m.fill();
+        return true;
+    }
+
     [[gnu::noinline]] void ask(size_t from, size_t to)
     {
         lo = from;
@@ -795,9 +826,11 @@ UploadFill UploadWindow::look_up(size_t lo, size_t hi)
 {
     Table& t = t_ ? *t_ : table();
     down_.held = false;
-    const size_t size = s_.size();
-    lo = std::min(lo, size);
-    t.ask(lo, std::max(std::min(hi, size), lo));
+    if (!t.ask_on(lo, hi)) {
+        const size_t size = s_.size();
+        lo = std::min(lo, size);
+        t.ask(lo, std::max(std::min(hi, size), lo));
+    }
     const Run* const r = t.last < t.runs.size() ? &t.runs[t.last] : nullptr;
     if (r && r->kind == RunKind::DOWN)
         down_ = {.start = r->start, .end = r->end, .top = r->start + r->bytes};
