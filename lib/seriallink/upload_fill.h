@@ -143,13 +143,13 @@ public:
     UploadFill fill(size_t lo, size_t hi)
     {
         // A stretch within the run the last one looked up ended in, where each place needs a
-        // byte less than the one before (a record's data, mostly: a send's frames go on there),
-        // at once.
-        if (lo >= down_.start && hi < down_.end && lo <= hi) {
-            down_.lo = lo;
-            down_.hi = hi;
-            down_.held = true;
-            return {.bytes = down_.top - lo};
+        // byte less than the one before (a record's data, mostly: a send's frames go on there)
+        // or each the same (a long number), at once.
+        if (lo >= in_.start && hi < in_.end && lo <= hi) {
+            in_.lo = lo;
+            in_.hi = hi;
+            in_.held = true;
+            return in_.down ? UploadFill{.bytes = in_.top - lo} : in_.fill;
         }
         return look_up(lo, hi);
     }
@@ -174,12 +174,14 @@ private:
     void catch_up();
     std::span<const uint8_t> s_;
     std::unique_ptr<Table> t_;
-    // The run the last stretch looked up ended in, where its places count down (its place n
-    // needs top - n bytes; none: start above end), and the last stretch answered from it, held
-    // for the table until catch_up.
-    struct Down {
+    // The run the last stretch looked up ended in, where its places count down (place n needs
+    // top - n bytes) or each need fill (none: start above end), and the last stretch answered
+    // from it, held for the table until catch_up.
+    struct InRun {
         size_t start = 1, end = 0, top = 0;
+        bool down = false;
+        UploadFill fill{};
         size_t lo = 0, hi = 0;
         bool held = false;
-    } down_;
+    } in_;
 };

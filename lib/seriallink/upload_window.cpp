@@ -612,21 +612,23 @@ struct UploadWindow::Table {
     }
 
     // A stretch within the run the last one ended in, where each place needs a byte less than
-    // the one before (one the window answered at once): asked as ask asks it, without looking
-    // the run up. False for any other.
+    // the one before or each the same (one the window answered at once): asked as ask asks it,
+    // without looking the run up. False for any other.
     [[gnu::always_inline]] bool ask_in_last(size_t from, size_t to)
     {
         if (last >= runs.size())
             return false;
         const Run& r = runs[last];
-        if (r.kind != RunKind::DOWN || from < r.start || to >= r.end || to < from)
+        if ((r.kind != RunKind::DOWN && r.kind != RunKind::SAME) || from < r.start || to >= r.end ||
+            to < from)
             return false;
         lo = from;
         hi = to;
         held_known = false;
         first = last;
         none = false;
-        answer = {.bytes = r.bytes - (from - r.start)};
+        answer =
+            r.kind == RunKind::DOWN ? UploadFill{.bytes = r.bytes - (from - r.start)} : r.fill();
         return true;
     }
 
@@ -825,28 +827,32 @@ UploadFill UploadWindow::most()
 UploadFill UploadWindow::look_up(size_t lo, size_t hi)
 {
     Table& t = t_ ? *t_ : table();
-    down_.held = false;
+    in_.held = false;
     if (!t.ask_on(lo, hi)) {
         const size_t size = s_.size();
         lo = std::min(lo, size);
         t.ask(lo, std::max(std::min(hi, size), lo));
     }
     const Run* const r = t.last < t.runs.size() ? &t.runs[t.last] : nullptr;
-    if (r && r->kind == RunKind::DOWN)
-        down_ = {.start = r->start, .end = r->end, .top = r->start + r->bytes};
+    if (r && (r->kind == RunKind::DOWN || r->kind == RunKind::SAME))
+        in_ = {.start = r->start,
+               .end = r->end,
+               .top = r->start + r->bytes,
+               .down = r->kind == RunKind::DOWN,
+               .fill = r->fill()};
     else
-        down_ = {};
+        in_ = {};
     return t.answer;
 }
 
 void UploadWindow::catch_up()
 {
-    if (!down_.held)
+    if (!in_.held)
         return;
     Table& t = table();
-    if (!t.ask_in_last(down_.lo, down_.hi))
-        t.ask(down_.lo, down_.hi);
-    down_.held = false;
+    if (!t.ask_in_last(in_.lo, in_.hi))
+        t.ask(in_.lo, in_.hi);
+    in_.held = false;
 }
 
 UploadFill UploadWindow::fill_at(size_t n)
