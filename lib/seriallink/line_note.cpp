@@ -3,9 +3,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -36,18 +38,48 @@ constexpr size_t NOTE_CHUNK_MAX = 65535;
 constexpr int64_t NOTE_ADDRESS_MAX = 0xFFFFFF;
 constexpr const char* BOOT_ID = "/proc/sys/kernel/random/boot_id";
 
+// The two digits of each number below 100.
+constexpr std::array<char, 200> DIGIT_PAIRS = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[size_t(2 * i)] = char('0' + i / 10);
+        pairs[size_t(2 * i + 1)] = char('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// v in decimal at out (room for 20 characters); where it ends. A send rewrites its fill's
+// numbers frame after frame: those below 1000 are written from a table of digit pairs.
+char* decimal_chars(uint64_t v, char* out)
+{
+    if (v < 10) {
+        *out = char('0' + v);
+        return out + 1;
+    }
+    if (v < 100) {
+        std::memcpy(out, &DIGIT_PAIRS[2 * v], 2);
+        return out + 2;
+    }
+    if (v < 1000) {
+        out[0] = char('0' + v / 100);
+        std::memcpy(out + 1, &DIGIT_PAIRS[2 * (v % 100)], 2);
+        return out + 3;
+    }
+    return std::to_chars(out, out + 20, v).ptr;
+}
+
 // A fill's numbers as the note writes them, into out (room for FILL_CHARS); where they end.
 constexpr size_t FILL_CHARS = 64;
 char* fill_chars(const UploadFill& f, char* out)
 {
-    char* const end = out + FILL_CHARS;
-    out = std::to_chars(out, end, f.bytes).ptr;
+    out = decimal_chars(f.bytes, out);
     *out++ = ' ';
-    out = std::to_chars(out, end, f.numbers).ptr;
+    out = decimal_chars(f.numbers, out);
     *out++ = ' ';
     *out++ = f.ends_number ? '1' : '0';
     *out++ = ' ';
-    return std::to_chars(out, end, int(f.lead)).ptr;
+    *out++ = char('0' + int(f.lead));
+    return out;
 }
 
 std::string fill_text(const UploadFill& f)
@@ -63,6 +95,14 @@ std::string fill_text(const UploadFill& f)
 constexpr size_t FILL_WIDTH = 20 + 1 + 20 + 1 + 1 + 1 + 1;
 constexpr size_t BUSY_WIDTH = 20;
 constexpr size_t CHUNK_WIDTH = 5;
+
+// pwrite by the system call itself: a send rewrites its note frame after frame, and pwrite's
+// library call, a point where a thread may be cancelled (none of the suite's is), costs more
+// than the rest of the rewrite.
+ssize_t note_pwrite(int fd, const char* text, size_t n, size_t at)
+{
+    return ssize_t(::syscall(SYS_pwrite64, fd, text, n, off_t(at)));
+}
 
 // The note's text; padded: the fields a send updates padded to their widths.
 std::string note_text(const LineNote& n, bool padded)
@@ -622,7 +662,8 @@ LineNoteKeeper::~LineNoteKeeper()
         ::close(fd_);
 }
 
-void LineNoteKeeper::going(size_t lo, size_t hi, int line_ms, size_t chunk, int64_t now_ms)
+[[gnu::flatten]] void LineNoteKeeper::going(size_t lo, size_t hi, int line_ms, size_t chunk,
+                                            int64_t now_ms)
 {
     if (!pc_)
         return;
@@ -710,38 +751,33 @@ void LineNoteKeeper::ended(const UploadFill& fill, int line_ms)
 bool LineNoteKeeper::patch()
 {
     // During a send only the fill, the busy mark and the chunk change: each is rewritten in its
-    // place, as long as it fits there.
+    // place, padded with spaces to its width (the widest of its numbers fits there).
+    if (fill_at_ == 0 || busy_at_ == 0 || chunk_at_ == 0)
+        return false;
+    char* const text = text_.data();
     size_t from = text_.size(), to = 0;
-    const auto put = [&](size_t at, const char* first, const char* last, size_t width) {
-        const size_t n = size_t(last - first);
-        if (at == 0 || n > width)
-            return false;
-        std::memcpy(text_.data() + at, first, n);
-        std::memset(text_.data() + at + n, ' ', width - n);
+    const auto blank = [&](size_t at, size_t width) {
         from = std::min(from, at);
         to = std::max(to, at + width);
-        return true;
+        std::memset(text + at, ' ', width);
+        return text + at;
     };
-    if (!(note_.fill == written_.fill)) {
-        char text[FILL_CHARS];
-        if (!put(fill_at_, text, fill_chars(note_.fill, text), FILL_WIDTH))
+    if (!(note_.fill == written_fill_))
+        fill_chars(note_.fill, blank(fill_at_, FILL_WIDTH));
+    if (note_.busy_until_ms != written_busy_) {
+        char* const at = blank(busy_at_, BUSY_WIDTH);
+        if (std::to_chars(at, at + BUSY_WIDTH, note_.busy_until_ms).ec != std::errc())
             return false;
     }
-    if (note_.busy_until_ms != written_.busy_until_ms) {
-        char text[BUSY_WIDTH + 1];
-        if (!put(busy_at_, text, std::to_chars(text, text + sizeof text, note_.busy_until_ms).ptr,
-                 BUSY_WIDTH))
+    if (note_.chunk != written_chunk_) {
+        char* const at = blank(chunk_at_, CHUNK_WIDTH);
+        if (std::to_chars(at, at + CHUNK_WIDTH, note_.chunk).ec != std::errc())
             return false;
     }
-    if (note_.chunk != written_.chunk) {
-        char text[CHUNK_WIDTH + 12];
-        if (!put(chunk_at_, text, std::to_chars(text, text + sizeof text, note_.chunk).ptr,
-                 CHUNK_WIDTH))
-            return false;
-    }
-    written_ = note_;
-    if (from < to &&
-        ::pwrite(fd_, text_.data() + from, to - from, off_t(from)) != ssize_t(to - from))
+    written_fill_ = note_.fill;
+    written_busy_ = note_.busy_until_ms;
+    written_chunk_ = note_.chunk;
+    if (from < to && note_pwrite(fd_, text_.data() + from, to - from, from) != ssize_t(to - from))
         failed();
     return true;
 }
@@ -757,7 +793,7 @@ void LineNoteKeeper::update(bool durable)
         return;
     // A note file removed meanwhile (by hand, or with its folder) is written anew where it
     // belongs.
-    struct stat st {};
+    struct stat st;  // filled by fstat
     if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || st.st_nlink == 0)) {
         ::close(fd_);
         fd_ = -1;
@@ -770,13 +806,20 @@ void LineNoteKeeper::update(bool durable)
             failed();
         return;
     }
+    rewrite(durable);
+}
+
+void LineNoteKeeper::rewrite(bool durable)
+{
     text_ = note_text(note_, true);
     // A later note fits in its place; one rewritten whole covers the one before.
     text_.resize(std::max({text_.size(), NOTE_BYTES, length_}), ' ');
     fill_at_ = field_at(text_, "\nfill ");
     busy_at_ = field_at(text_, "\nbusy ");
     chunk_at_ = field_at(text_, "\nchunk ");
-    written_ = note_;
+    written_fill_ = note_.fill;
+    written_busy_ = note_.busy_until_ms;
+    written_chunk_ = note_.chunk;
     if (fd_ < 0) {
         fd_ = write_home(*pc_, text_, failure_);
         length_ = text_.size();

@@ -157,6 +157,8 @@ public:
 private:
     void update(bool durable);
     bool patch();
+    // The note's text formatted anew and written whole.
+    [[gnu::noinline]] void rewrite(bool durable);
     // Notes the system's last error as why the note could not be kept current.
     void failed();
     // The fill of the places lo to hi.
@@ -175,8 +177,11 @@ private:
     size_t held_lo_ = 0, held_hi_ = 0;
     UploadFill fill_{};  // and what they need
     LineNote note_{};
-    LineNote written_{};  // the note as its file holds it
-    std::string text_;    // and its text, with where the numbers of the fill, the busy time
+    // The fields a send changes as the note's file holds them,
+    UploadFill written_fill_{};
+    int64_t written_busy_ = 0;
+    int written_chunk_ = 0;
+    std::string text_;  // and its text, with where the numbers of the fill, the busy time
     size_t fill_at_ = 0, busy_at_ = 0, chunk_at_ = 0;  // and the chunk stand (0: nowhere)
     int fd_ = -1;        // the note file written, kept open for the updates
     size_t length_ = 0;  // and its length

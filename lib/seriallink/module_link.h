@@ -258,7 +258,14 @@ public:
         going_ = n;
         if (!raw_pc_) {
             chunk_written_ = ml_.pc ? ml_.pc->written : 0;
-            return check(n);
+            if (framed_) {
+                // Frames go at one size but the last: the line time of one is worked out once.
+                if (n != frame_ || ml_.pc->baud != frame_baud_)
+                    frame(n);
+                note_.going(sent_, std::min(sent_ + n, size_), frame_ms_, n,
+                            ml_.pc->dev.clock_us / 1000 + clock_offset_ms_);
+            }
+            return;
         }
         chunk_written_ = raw_pc_->written;
         if (!quiet_.holds({.written = raw_pc_->written,
@@ -290,6 +297,7 @@ public:
 
 private:
     void check(size_t n);              // going's check of the line's note
+    void frame(size_t n);              // the line time of a frame of n bytes
     long ahead() const;                // what the line may still carry (com_output_ahead)
     size_t on_line(long ahead) const;  // of which this send's raw bytes
     size_t handed_raw() const;
@@ -312,6 +320,12 @@ private:
     size_t carried_at_close_ = 0;
     bool counted_ = false;
     bool note_said_ = false;
+    // Frames, while their note is kept: the line time of the last frame's size at the port's
+    // rate.
+    bool framed_ = false;
+    size_t frame_ = SIZE_MAX;
+    int frame_baud_ = 0;
+    int frame_ms_ = 0;
 };
 
 // What module_link_complete_record did.

@@ -275,6 +275,8 @@ SendTally::SendTally(ModuleLink& ml, std::span<const uint8_t> stream, size_t fil
         clock_offset_ms_ = line_note_now_ms() - ml.pc->dev.clock_us / 1000;
         if (raw_port(ml))
             raw_pc_ = ml.pc;
+        else
+            framed_ = true;
         if (raw_pc_ && ml.pc->dev.counts_output) {
             // What the driver holds when the sender is killed still goes, for as long as the
             // port's close waits for it: the module is then at the place handed over, which
@@ -324,11 +326,8 @@ void SendTally::check(size_t n)
     // raw send skips the checks while they cannot change it.
     PortConfig& pc = *ml_.pc;
     const int64_t now_us = pc.dev.clock_us;
-    if (!raw_port(ml_)) {
-        note_.going(sent_, std::min(sent_ + n, size_), com_line_ms(pc, long(n + FRAME_COST)), n,
-                    now_us / 1000 + clock_offset_ms_);
-        return;
-    }
+    if (!raw_port(ml_))
+        return;  // frames: going's
     const RawNoteAt at{
         .written = pc.written, .clock_us = now_us, .line_free_us = pc.dev.line_free_us, .chunk = n};
     if (quiet_.holds(at))
@@ -349,6 +348,13 @@ void SendTally::check(size_t n)
                                 {.held_lo = note_.held_lo(),
                                  .held_hi = note_.held_hi(),
                                  .busy_until_ms = note_.busy_until_ms()});
+}
+
+void SendTally::frame(size_t n)
+{
+    frame_ = n;
+    frame_baud_ = ml_.pc->baud;
+    frame_ms_ = com_line_ms(*ml_.pc, long(n + FRAME_COST));
 }
 
 SendOutcome SendTally::end(LinkError why)

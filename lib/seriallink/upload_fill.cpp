@@ -2,12 +2,13 @@
 #include "seriallink/upload_fill.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 #include <string>
 
 #include "seriallink/baud_rates.h"
-#include "upload_fill_internal.h"
+#include "upload_commands.h"
 
 namespace {
 
@@ -15,174 +16,20 @@ using enum UploadKind;
 using Command = UploadCommand;
 
 constexpr uint8_t ESC = UPLOAD_ESC;
-// The most numbers a '#' command of the stream is taken to have (a bound for odd text).
-constexpr size_t HASH_NUMBERS_MAX = 255;
 // The rates a module's baud command names: its index covers the first eight.
 constexpr int RATE_INDEXES = 8;
 
 // Where a '#' command's numbers have been read to, for a reader that asks place after place.
 enum Digits : uint8_t { NO_NUMBER, DECIMAL, HEXADECIMAL };
 
-uint8_t upper(uint8_t b)
-{
-    return b >= 'a' && b <= 'z' ? uint8_t(b & ~0x20) : b;
-}
-
 bool digit(uint8_t b)
 {
-    return b >= '0' && b <= '9';
+    return upload_digit(b);
 }
 
 bool hex_digit(uint8_t b)
 {
-    return digit(b) || (upper(b) >= 'A' && upper(b) <= 'F');
-}
-
-// The end of the decimal digits from `from` on (before `stop`), eight bytes at a time as long
-// as all of them are digits (each byte 0x30 to 0x39: its high half 3, its low half no more
-// than 9).
-size_t digits_from(std::span<const uint8_t> s, size_t from, size_t stop)
-{
-    constexpr uint64_t HIGH = 0xF0F0F0F0F0F0F0F0, LOW = 0x0F0F0F0F0F0F0F0F;
-    constexpr uint64_t THREES = 0x3030303030303030, SIXES = 0x0606060606060606;
-    size_t q = from;
-    for (uint64_t w; q + 8 <= stop; q += 8) {
-        std::memcpy(&w, s.data() + q, 8);
-        if ((w & HIGH) != THREES || (((w & LOW) + SIXES) & HIGH) != 0)
-            break;
-    }
-    while (q < stop && digit(s[q]))
-        ++q;
-    return q;
-}
-
-// The width of a memory area's address and length fields; 0 for a letter that is none.
-int area_width(uint8_t letter)
-{
-    switch (upper(letter)) {
-    case 'E':
-    case 'O': return 2;
-    case 'D':
-    case 'X': return 3;
-    default: return 0;
-    }
-}
-
-// The binary parameters of the ESC commands of the suite's upload files, after the group
-// letter (and the sub letter where the group has subs); -1 for a command not known.
-int esc_params(uint8_t group, uint8_t sub, bool& has_sub)
-{
-    has_sub = true;
-    switch (upper(group)) {
-    case 'B':
-        switch (upper(sub)) {
-        case 'A': return 2;                  // bar, value
-        case 'R': return 8;                  // bar, x1, y1, x2, y2, start, end, step
-        default: has_sub = false; return 2;  // bar, value: the bar's number in the place of a sub
-        }
-    case 'R':
-        switch (upper(sub)) {
-        case 'O': return 5;
-        case 'I': return 4;
-        default: return -1;
-        }
-    case 'Q': return upper(sub) == 'C' ? 1 : -1;
-    case 'Z': return upper(sub) == 'T' ? 0 : -1;  // a text follows as plain characters
-    case 'O': has_sub = false; return 2;
-    case 'X':
-    case '+':
-    case '!': has_sub = false; return 1;
-    case '?': has_sub = false; return 0;
-    default: return -1;
-    }
-}
-
-// What the first parameter of a group is to the module, when its 0xFF or 0 would do harm.
-UploadLead lead_of(uint8_t group)
-{
-    switch (upper(group)) {
-    case 'X': return UploadLead::WAIT;
-    case '+': return UploadLead::RATE;
-    default: return UploadLead::NONE;
-    }
-}
-
-// A memory record (or the touch-firmware block) whose letter stands at `at`, the command
-// starting at start.
-Command memory_command(std::span<const uint8_t> s, size_t start, size_t at)
-{
-    Command c{.kind = RECORD, .start = start, .letters = at + 1};
-    const uint8_t letter = at < s.size() ? s[at] : 0;
-    if (s[start] == '#' && upper(letter) == 'C' && at + 1 < s.size() && upper(s[at + 1]) == 'F') {
-        c.letters = at + 2;
-        c.data = at + 2;
-        c.end = c.data + UPLOAD_TOUCH_FIRMWARE_BYTES;
-    } else if (const int w = area_width(letter); w > 0) {
-        c.data = at + 1 + 2 * size_t(w) + 1;
-        size_t length = 0;
-        const size_t field = at + 1 + size_t(w);
-        for (int i = 0; i < w && field + size_t(i) < s.size(); ++i)
-            length |= size_t(s[field + size_t(i)]) << (8 * i);
-        const size_t mode = c.data - 1;
-        c.end = c.data + (mode < s.size() && upper(s[mode]) == 'W' ? length : 0);
-    } else {
-        c.kind = PARAMS;  // no area: the command ends at its letter
-        c.data = c.end = at + 1;
-    }
-    c.end = std::min(c.end, s.size());
-    c.data = std::min(c.data, c.end);
-    c.letters = std::min(c.letters, c.end);
-    c.next = c.end;
-    return c;
-}
-
-Command esc_command(std::span<const uint8_t> s, size_t start)
-{
-    const size_t at = start + 1;
-    if (at < s.size() && s[at] == '&')
-        return memory_command(s, start, at + 1);
-    Command c{.kind = PARAMS, .start = start};
-    bool has_sub = false;
-    const uint8_t group = at < s.size() ? s[at] : 0;
-    const uint8_t sub = at + 1 < s.size() ? s[at + 1] : 0;
-    const int params = esc_params(group, sub, has_sub);
-    if (params < 0) {
-        // Not known: it may wait for some bytes; reading goes on after its letter.
-        c.letters = at + 1;
-        c.end = at + 1 + UPLOAD_UNKNOWN_PARAMS;
-        c.next = at + 1;
-    } else {
-        c.letters = at + 1 + (has_sub ? 1 : 0);
-        c.end = c.next = c.letters + size_t(params);
-        c.lead = params > 0 ? lead_of(group) : UploadLead::NONE;
-        c.lead_at = c.letters;
-    }
-    // Parameters past the stream's end are still waited for.
-    c.next = std::min(c.next, s.size());
-    c.data = c.end;
-    return c;
-}
-
-// The newest series' file write: "#FWD", the byte count in decimal and ',', then that many
-// bytes of the file (a record whose head is text). False when start holds none.
-bool file_write_command(std::span<const uint8_t> s, size_t start, Command& out)
-{
-    constexpr char WORD[] = "FWD";
-    size_t p = start + 1;
-    for (const char* w = WORD; *w; ++w, ++p)
-        if (p >= s.size() || upper(s[p]) != uint8_t(*w))
-            return false;
-    const size_t digits = p;
-    size_t length = 0;
-    for (; p < s.size() && digit(s[p]); ++p)
-        length = std::min(length * 10 + size_t(s[p] - '0'), s.size());  // past the end: the rest
-    if (p == digits || p >= s.size() || s[p] != ',')
-        return false;
-    // Its head is text: a cut in it is completed with as many bytes as it has left.
-    out = Command{.kind = RECORD, .start = start, .data = p + 1, .letters = start + 1};
-    out.end = std::min(out.data + length, s.size());
-    out.next = out.end;
-    return true;
+    return upload_hex_digit(b);
 }
 
 // What a '#' command's numbers have come to by a place: the numbers begun and whether the last
@@ -259,7 +106,7 @@ public:
     void step(uint8_t b, size_t at)
     {
         hash_step(state_, b);
-        const size_t begun = std::min(hash_begun(state_), HASH_NUMBERS_MAX + 1);
+        const size_t begun = std::min(hash_begun(state_), UPLOAD_HASH_NUMBERS_MAX + 1);
         const bool ends = hash_ends_number(state_);
         if (begun != marks_.back().fill.numbers || ends != marks_.back().fill.ends_number)
             marks_.push_back({.at = at, .fill = {.numbers = begun, .ends_number = ends}});
@@ -279,101 +126,9 @@ private:
     HashState state_;
 };
 
-// '#', its letters (one for a group without subs, else two), then numbers separated by ','
-// up to ';' when a number follows. With read, also what its places need, in the same pass (a
-// long command's first UPLOAD_HASH_SHORT bytes walked again once it is found long).
-Command hash_command(std::span<const uint8_t> s, size_t start, UploadHashRead* read)
-{
-    if (start + 1 < s.size() && s[start + 1] == '&')
-        return memory_command(s, start, start + 2);
-    Command c;
-    if (file_write_command(s, start, c))
-        return c;
-    c = Command{.kind = HASH, .start = start};
-    const uint8_t group = start + 1 < s.size() ? s[start + 1] : 0;
-    const uint8_t sub = start + 2 < s.size() ? s[start + 2] : 0;
-    bool has_sub = true;
-    if (esc_params(group, sub, has_sub) < 0)
-        has_sub = true;
-    c.letters = std::min(start + 2 + (has_sub ? 1 : 0), s.size());
-    c.data = c.letters;
-    size_t q = c.data;
-    while (q < s.size() && s[q] == ' ')
-        ++q;
-    c.end = c.data;
-    if (q < s.size() && (digit(s[q]) || s[q] == '$' || s[q] == '-')) {
-        c.numbers = 1;
-        // Whether the place after a byte ends inside a number's digits (`after`): a decimal
-        // digit always does, a hexadecimal letter where a '$' number goes on; counted for the
-        // command once a byte follows it within the command.
-        bool ends = false, after = false, hex = false;
-        std::optional<HashMarks> long_marks;
-        HashMarks* marks = nullptr;
-        const size_t short_end = read ? c.letters + UPLOAD_HASH_SHORT : SIZE_MAX;
-        for (; q < s.size(); ++q) {
-            const uint8_t b = s[q];
-            if (b == ';') {
-                ++q;
-                ends = ends || after;
-                break;
-            }
-            if (b == '\r' || b == '\n' || b == ESC || b == '#')
-                break;
-            if (b == ',')
-                ++c.numbers;
-            ends = ends || after;
-            if (digit(b)) {
-                after = true;
-            } else if (b == '$') {
-                after = false;
-                hex = true;
-            } else {
-                after = hex && hex_digit(b);
-                hex = after;
-            }
-            if (q >= short_end) {
-                if (!marks) {
-                    marks = &long_marks.emplace(read->marks, c.letters);
-                    for (size_t p = c.letters; p < q; ++p)
-                        marks->step(s[p], p + 1);
-                }
-                marks->step(b, q + 1);
-            }
-            // A number's further digits change nothing (up to where a command is found long).
-            if (after && digit(b)) {
-                const size_t stop = marks ? s.size() : std::min(s.size(), short_end);
-                size_t more = digits_from(s, q + 1, stop);
-                if (more > q + 1) {
-                    ends = true;
-                    q = more - 1;
-                }
-            }
-        }
-        c.end = q;
-        c.numbers = std::min(c.numbers, HASH_NUMBERS_MAX);
-        c.lead = lead_of(group);
-        if (read)
-            read->ends = ends;
-        if (marks)
-            marks->finish(c);
-    }
-    c.next = c.end;
-    return c;
-}
-
 Command command_at(std::span<const uint8_t> s, size_t at, UploadHashRead* read = nullptr)
 {
-    if (s[at] == '#' && at + 1 < s.size() && s[at + 1] == '#') {
-        // A '#' as it stands: the module waits for its second '#' only.
-        return Command{.kind = PARAMS,
-                       .start = at,
-                       .end = at + 2,
-                       .data = at + 2,
-                       .next = at + 2,
-                       .letters = at + 2};
-    }
-    // (Every command's letters end after its start: its introducer is read.)
-    return s[at] == ESC ? esc_command(s, at) : hash_command(s, at, read);
+    return upload_command_read(s, at, read);
 }
 
 // What a '#' command c still waits for where its numbers have come to state.
@@ -458,6 +213,61 @@ UploadFill open_most(std::span<const uint8_t> s, const Open& o, size_t lo, size_
 }
 
 }  // namespace
+
+// The newest series' file write: "#FWD", the byte count in decimal and ',', then that many
+// bytes of the file (a record whose head is text). False when start holds none.
+bool upload_file_write_command(std::span<const uint8_t> s, size_t start, UploadCommand& out)
+{
+    constexpr char WORD[] = "FWD";
+    size_t p = start + 1;
+    for (const char* w = WORD; *w; ++w, ++p)
+        if (p >= s.size() || upload_upper(s[p]) != uint8_t(*w))
+            return false;
+    const size_t digits = p;
+    size_t length = 0;
+    for (; p < s.size() && upload_digit(s[p]); ++p)
+        length = std::min(length * 10 + size_t(s[p] - '0'), s.size());  // past the end: the rest
+    if (p == digits || p >= s.size() || s[p] != ',')
+        return false;
+    // Its head is text: a cut in it is completed with as many bytes as it has left.
+    out = UploadCommand{
+        .kind = UploadKind::RECORD, .start = start, .data = p + 1, .letters = start + 1};
+    out.end = std::min(out.data + length, s.size());
+    out.next = out.end;
+    return true;
+}
+
+// The rest of a long '#' command: from q on, what its places need kept as marks from its letters
+// on (the bytes read before q walked again once); c gets its end and numbers.
+void upload_hash_long(std::span<const uint8_t> s, UploadCommand& c, size_t q, UploadHashNumbers& h,
+                      UploadHashRead& read)
+{
+    std::optional<HashMarks> marks;
+    for (; !h.ended && q < s.size(); ++q) {
+        const uint8_t b = s[q];
+        const uint16_t k = h.step(b);
+        if (k & (UPLOAD_HASH_END | UPLOAD_HASH_LAST)) {
+            q += k & UPLOAD_HASH_LAST ? 1 : 0;
+            h.take_last(k);
+            break;
+        }
+        h.take(k);
+        if (!marks) {
+            marks.emplace(read.marks, c.letters);
+            for (size_t p = c.letters; p < q; ++p)
+                marks->step(s[p], p + 1);
+        }
+        marks->step(b, q + 1);
+        if ((k & UPLOAD_HASH_DIGIT) && q + 1 < s.size() && digit(s[q + 1])) {
+            h.ends = true;
+            q = upload_digits_from(s, q + 1, s.size()) - 1;
+        }
+    }
+    c.end = q;
+    c.numbers = std::min(h.numbers, UPLOAD_HASH_NUMBERS_MAX);
+    if (marks)
+        marks->finish(c);
+}
 
 // The reader's work on its open commands.
 struct UploadReader::Reading {

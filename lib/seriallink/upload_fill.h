@@ -140,7 +140,19 @@ public:
     // What upload_fill_most gives (without a limit).
     UploadFill most();
     // What upload_fill_for gives, for any stretch (both ends cut to the stream's size).
-    UploadFill fill(size_t lo, size_t hi);
+    UploadFill fill(size_t lo, size_t hi)
+    {
+        // A stretch within the run the last one looked up ended in, where each place needs a
+        // byte less than the one before (a record's data, mostly: a send's frames go on there)
+        // or each the same (a long number), at once.
+        if (lo >= in_.start && hi < in_.end && lo <= hi) {
+            in_.lo = lo;
+            in_.hi = hi;
+            in_.held = true;
+            return in_.down ? UploadFill{.bytes = in_.top - lo} : in_.fill;
+        }
+        return look_up(lo, hi);
+    }
     // The fill of place n alone (fill(n, n), without changing what held_lo and held_hi tell).
     UploadFill fill_at(size_t n);
     // The last answer of fill holds for every later stretch (neither end below the last one's)
@@ -156,6 +168,20 @@ public:
 private:
     struct Table;
     Table& table();
+    UploadFill look_up(size_t lo, size_t hi);
+    // The last stretch that fill answered at once put to the table, as the one whose answer
+    // held_lo and held_hi tell of.
+    void catch_up();
     std::span<const uint8_t> s_;
     std::unique_ptr<Table> t_;
+    // The run the last stretch looked up ended in, where its places count down (place n needs
+    // top - n bytes) or each need fill (none: start above end), and the last stretch answered
+    // from it, held for the table until catch_up.
+    struct InRun {
+        size_t start = 1, end = 0, top = 0;
+        bool down = false;
+        UploadFill fill{};
+        size_t lo = 0, hi = 0;
+        bool held = false;
+    } in_;
 };

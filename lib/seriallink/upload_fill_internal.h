@@ -55,7 +55,7 @@ struct UploadHashRead {
 };
 
 // The command that starts at s[at] (an ESC or a '#'); with read, a '#' command's numbers are
-// read once for both.
+// read once for both. (upload_commands.h reads it inline.)
 UploadCommand upload_command_at(std::span<const uint8_t> s, size_t at,
                                 UploadHashRead* read = nullptr);
 

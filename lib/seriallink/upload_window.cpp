@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "seriallink/upload_fill.h"
-#include "upload_fill_internal.h"
+#include "upload_commands.h"
 
 namespace {
 
@@ -31,6 +31,8 @@ enum class RunKind : uint8_t {
     DOWN,  // the first needs the run's fill (bytes alone), each later one a byte less
     HASH,  // places of a short '#' command: the run's fill is their most, read again when asked
            // in part (a longer one is a run for each change of what its places need)
+    HEAD,  // places of a command's letters and of the bytes it waits for then: those before
+           // `letters` (after start) need one byte, each later one the bytes to the run's end
 };
 
 // The places from start to end (excluded) that need something; those between runs need
@@ -44,7 +46,8 @@ struct Run {
     UploadLead lead = UploadLead::NONE;
     RunKind kind = RunKind::SAME;
     // HASH: the command's start lies `back` before start, its letters end `letters` after its
-    // start, and it has `command_numbers` numbers, the first needing `command_lead`.
+    // start, and it has `command_numbers` numbers, the first needing `command_lead`. HEAD: its
+    // letters end `letters` after start, and the run's fill is the first place's after them.
     uint8_t back = 0;
     uint8_t letters = 0;
     uint8_t command_numbers = 0;
@@ -124,13 +127,15 @@ public:
                 ++scan;
                 continue;
             }
+            if (open_.empty() && quick(scan))
+                continue;
             // The places up to the command's start are those of the commands before it (all
             // of an open '#' command's: it ends where another begins at the latest).
             if (!open_.empty())
                 cover(scan + 1);
             hash_.ends = false;
             hash_.marks.clear();
-            const UploadCommand c = upload_command_at(s_, scan, &hash_);
+            const UploadCommand c = upload_command_read(s_, scan, &hash_);
             scan = std::max(c.next, scan + 1);
             if (c.end <= c.start + 1)
                 continue;
@@ -140,14 +145,16 @@ public:
                 open_.push_back({.c = c});
                 continue;
             }
-            const size_t end = std::min(c.end, size + 1);
-            size_t mark = 0;
-            command_runs(c, mark, c.start + 1, end);
-            pos_ = end;
+            // Alone over its places (it ends within the stream): its runs at once.
+            whole_runs(c);
+            pos_ = c.end;
         }
         cover(size + 1);
         return scan;
     }
+
+    // The most any place needs.
+    UploadFill most() const { return most_.fill(); }
 
 private:
     struct Open {
@@ -155,12 +162,100 @@ private:
         size_t mark = 0;  // a long '#' command's mark in hand
     };
 
+    // Where no command is open, those an upload is made of are read and written as runs at once
+    // (as upload_command_read reads them and whole_runs writes them): a memory record whose head
+    // is whole, an ESC command with its binary parameters whole, and a '#' command of numbers.
+    // False for any other, at left where it is.
+    bool quick(size_t& at)
+    {
+        const size_t size = s_.size(), start = at;
+        if (size - start < 3)
+            return false;
+        const uint8_t* const p = s_.data() + start;
+        size_t end = 0;
+        if (p[0] == UPLOAD_ESC && p[1] == '&') {
+            // ESC '&', the area's letter, address and length fields, the mode letter.
+            const int width = upload_area_width(p[2]);
+            const size_t head = 4 + 2 * size_t(width);
+            if (width == 0 || size - start < head)
+                return false;
+            const uint8_t* const length = p + 3 + width;
+            const size_t n = size_t(length[0]) | size_t(length[1]) << 8 |
+                             (width == 3 ? size_t(length[2]) << 16 : 0);
+            const size_t data = start + head;
+            end = upload_upper(p[head - 1]) == 'W' ? std::min(data + n, size) : data;
+            add_head(start + 1, start + 3, data);
+            add_down(data, end);
+        } else if (p[0] == UPLOAD_ESC) {
+            bool has_sub = false;
+            const int params = upload_esc_params(p[1], p[2], has_sub);
+            const size_t letters = start + 2 + (has_sub ? 1 : 0);
+            end = letters + size_t(params);
+            if (params < 0 || end > size)
+                return false;
+            const UploadLead lead = params > 0 ? upload_lead_of(p[1]) : UploadLead::NONE;
+            if (lead != UploadLead::NONE) {
+                put_bytes(start + 1, letters, 1, RunKind::SAME);
+                put(letters, letters + 1, {.bytes = end - letters, .lead = lead}, RunKind::SAME);
+                add_down(letters + 1, end);
+            } else {
+                add_head(start + 1, letters, end);
+            }
+        } else {
+            const uint8_t group = p[1];
+            if (group == '#' || group == '&' || upload_upper(group) == 'F')
+                return false;
+            const UploadHashHead head = upload_hash_head(s_, start);
+            end = head.letters;
+            if (!head.numbers) {
+                put_bytes(start + 1, end, 1, RunKind::SAME);  // a letter ends it
+            } else {
+                UploadHashNumbers h;
+                end = h.scan<false>(s_, head.first, std::min(size, end + UPLOAD_HASH_SHORT));
+                const UploadLead lead = upload_lead_of(group);
+                if (!h.ended && end < size) {
+                    // Long: as upload_command_read reads it, on from there.
+                    UploadCommand c{.kind = UploadKind::HASH,
+                                    .start = start,
+                                    .data = head.letters,
+                                    .lead = lead,
+                                    .letters = head.letters};
+                    hash_.marks.clear();
+                    upload_hash_long(s_, c, end, h, hash_);
+                    hash_.ends = h.ends;
+                    whole_runs(c);
+                    end = c.end;
+                } else {
+                    // Short: one run from its letters on, its most as read.
+                    const size_t numbers = std::min(h.numbers, UPLOAD_HASH_NUMBERS_MAX);
+                    const UploadLead first = numbers > 0 ? lead : UploadLead::NONE;
+                    runs_.push_back({.start = start + 1,
+                                     .end = end,
+                                     .bytes = 1,
+                                     .numbers = uint8_t(numbers),
+                                     .ends_number = h.ends,
+                                     .lead = first,
+                                     .kind = RunKind::HASH,
+                                     .back = 1,
+                                     .letters = uint8_t(head.letters - start),
+                                     .command_numbers = uint8_t(numbers),
+                                     .command_lead = lead});
+                    most_.add(runs_.back());
+                }
+            }
+        }
+        pos_ = at = end;
+        return true;
+    }
+
     // The places from `from` to `to` (excluded), after those written, need f (each a byte
     // less than the one before, where the run counts down).
     void put(size_t from, size_t to, const UploadFill& f, RunKind kind)
     {
         if (to <= from || f.empty())
             return;
+        // A run's first place needs its most.
+        most_.add(f);
         if (!runs_.empty()) {
             Run& r = runs_.back();
             if (r.end == from && r.kind == kind &&
@@ -171,6 +266,50 @@ private:
             }
         }
         runs_.push_back(run_of(from, to, f, kind));
+    }
+    // The same for a fill of bytes alone.
+    void put_bytes(size_t from, size_t to, size_t bytes, RunKind kind)
+    {
+        if (to <= from)
+            return;
+        most_.bytes = std::max(most_.bytes, bytes);
+        if (!runs_.empty()) {
+            Run& r = runs_.back();
+            if (r.end == from && r.kind == kind &&
+                (kind == RunKind::DOWN ? r.bytes == bytes + (from - r.start)
+                                       : r.bytes == bytes && r.numbers == 0 && !r.ends_number &&
+                                             r.lead == UploadLead::NONE)) {
+                r.end = to;
+                return;
+            }
+        }
+        runs_.push_back({.start = from, .end = to, .bytes = bytes, .kind = kind});
+    }
+    // The places from `from` to `to` (excluded) need the bytes to `to`, after a run that does
+    // not go on to `from` with them.
+    void add_down(size_t from, size_t to)
+    {
+        if (to <= from)
+            return;
+        most_.bytes = std::max(most_.bytes, to - from);
+        runs_.push_back({.start = from, .end = to, .bytes = to - from, .kind = RunKind::DOWN});
+    }
+    // The places from `from` to `to` (excluded) of a command whose letters end at mid: before it
+    // a letter ends the command, from it the command waits for the bytes to `to`; after a run
+    // that does not go on to `from`.
+    [[gnu::always_inline]] void add_head(size_t from, size_t mid, size_t to)
+    {
+        if (mid <= from || mid >= to || mid - from > UINT8_MAX) {
+            put_bytes(from, std::min(mid, to), 1, RunKind::SAME);
+            add_down(std::max(from, mid), to);
+            return;
+        }
+        most_.bytes = std::max(most_.bytes, to - mid);
+        runs_.push_back({.start = from,
+                         .end = to,
+                         .bytes = to - mid,
+                         .kind = RunKind::HEAD,
+                         .letters = uint8_t(mid - from)});
     }
     // The places from x to y (excluded) of [lo, hi) need base less the place.
     void put_down(size_t x, size_t y, size_t lo, size_t hi, size_t base)
@@ -204,36 +343,85 @@ private:
                 put_down(c.letters, c.end, lo, hi, c.end);
             }
             break;
+        case UploadKind::HASH: hash_runs(c, mark, lo, hi); break;
+        }
+    }
+
+    // command_runs over all the places of a command that no other overlaps, which ends within
+    // the stream.
+    // (Only its first run may go on from one before it: those of a command count down to
+    // different ends.)
+    void whole_runs(const UploadCommand& c)
+    {
+        switch (c.kind) {
+        case UploadKind::RECORD:
+            add_head(c.start + 1, c.letters, c.data);
+            add_down(c.data, c.end);
+            break;
+        case UploadKind::PARAMS:
+            if (c.lead != UploadLead::NONE && c.lead_at >= c.letters && c.lead_at < c.end) {
+                put_bytes(c.start + 1, c.letters, 1, RunKind::SAME);  // a letter ends it
+                add_down(c.letters, c.lead_at);
+                put(c.lead_at, c.lead_at + 1, {.bytes = c.end - c.lead_at, .lead = c.lead},
+                    RunKind::SAME);
+                add_down(c.lead_at + 1, c.end);
+            } else {
+                add_head(c.start + 1, c.letters, c.end);
+            }
+            break;
         case UploadKind::HASH: {
-            const size_t from = std::max(lo, c.letters), to = std::min(hi, c.end);
-            if (from >= to)
-                break;
-            if (hash_.marks.empty()) {
-                // Short: one run, its most as read (or read again for a part of it).
-                const UploadFill most =
-                    from == c.letters
-                        ? UploadFill{.numbers = c.numbers,
-                                     .ends_number = hash_.ends,
-                                     .lead = c.numbers > 0 ? c.lead : UploadLead::NONE}
-                        : upload_command_most(s_, c, from, to - 1);
-                Run r = run_of(from, to, most, RunKind::HASH);
-                r.back = uint8_t(from - c.start);
+            if (hash_.marks.empty() && c.letters < c.end && c.letters - c.start <= UINT8_MAX) {
+                // Short: one run from its letters on, its most as read.
+                const UploadFill most{.bytes = 1,
+                                      .numbers = c.numbers,
+                                      .ends_number = hash_.ends,
+                                      .lead = c.numbers > 0 ? c.lead : UploadLead::NONE};
+                Run r = run_of(c.start + 1, c.end, most, RunKind::HASH);
+                r.back = 1;
                 r.letters = uint8_t(c.letters - c.start);
                 r.command_numbers = uint8_t(c.numbers);
                 r.command_lead = c.lead;
                 runs_.push_back(r);
+                most_.add(most);
                 break;
             }
-            // Mark after mark; one that goes on beyond hi stays in hand for the places after.
-            const std::vector<UploadMark>& marks = hash_.marks;
-            for (; mark < marks.size(); ++mark) {
-                const size_t end = mark + 1 < marks.size() ? marks[mark + 1].at : c.end;
-                put_same(marks[mark].at, end, lo, hi, marks[mark].fill);
-                if (end > hi)
-                    break;
-            }
+            put_bytes(c.start + 1, c.letters, 1, RunKind::SAME);  // a letter ends it
+            size_t mark = 0;
+            hash_runs(c, mark, c.start + 1, c.end);
             break;
         }
+        }
+    }
+
+    // The runs of '#' command c over its numbers' places from lo to hi (excluded).
+    void hash_runs(const UploadCommand& c, size_t& mark, size_t lo, size_t hi)
+    {
+        const size_t from = std::max(lo, c.letters), to = std::min(hi, c.end);
+        if (from >= to)
+            return;
+        if (hash_.marks.empty()) {
+            // Short: one run, its most as read (or read again for a part of it).
+            const UploadFill most =
+                from == c.letters ? UploadFill{.numbers = c.numbers,
+                                               .ends_number = hash_.ends,
+                                               .lead = c.numbers > 0 ? c.lead : UploadLead::NONE}
+                                  : upload_command_most(s_, c, from, to - 1);
+            Run r = run_of(from, to, most, RunKind::HASH);
+            r.back = uint8_t(from - c.start);
+            r.letters = uint8_t(c.letters - c.start);
+            r.command_numbers = uint8_t(c.numbers);
+            r.command_lead = c.lead;
+            runs_.push_back(r);
+            most_.add(most);
+            return;
+        }
+        // Mark after mark; one that goes on beyond hi stays in hand for the places after.
+        const std::vector<UploadMark>& marks = hash_.marks;
+        for (; mark < marks.size(); ++mark) {
+            const size_t end = mark + 1 < marks.size() ? marks[mark + 1].at : c.end;
+            put_same(marks[mark].at, end, lo, hi, marks[mark].fill);
+            if (end > hi)
+                break;
         }
     }
 
@@ -291,6 +479,7 @@ private:
 
     std::span<const uint8_t> s_;
     std::vector<Run>& runs_;
+    Most most_;
     size_t pos_ = 0;  // the places before it have their runs
     std::vector<Open> open_;
     // What reading the '#' command read last found: one is open at a time (a '#' command ends
@@ -304,15 +493,13 @@ struct UploadWindow::Table {
     explicit Table(std::span<const uint8_t> stream) : s(stream)
     {
         runs.reserve(s.size() / 64 + 16);  // an upload's runs, about
-        read = RunWriter(s, runs).write_all();
-        Most m;
-        for (const Run& r : runs)
-            m.add(r);
-        most = m.fill();
+        RunWriter writer(s, runs);
+        read = writer.write_all();
+        most = writer.most();
     }
 
     // The most of blocks and groups of runs, made once a stretch spans more than a few runs.
-    void know_blocks()
+    [[gnu::noinline]] void know_blocks()
     {
         if (!blocks.empty() || runs.empty())
             return;
@@ -348,23 +535,31 @@ struct UploadWindow::Table {
 
     // The first run from `from` on that ends after place n (runs.size() when none does), looked
     // up.
-    size_t lookup(size_t n, size_t from)
+    [[gnu::noinline]] size_t lookup(size_t n, size_t from)
     {
         looked += 16;
         const auto it = std::partition_point(runs.begin() + std::ptrdiff_t(from), runs.end(),
                                              [n](const Run& r) { return r.end <= n; });
         return size_t(it - runs.begin());
     }
-    // The same, stepped on to from the run the last place was found in where it lies a few runs
-    // on.
-    size_t locate(size_t n)
+    // The same, stepped on to from the run the last place was found in, or the last stretch's
+    // last run (a send's stretches move on: the place is in it or a few runs on), else looked up.
+    [[gnu::always_inline]] size_t locate(size_t n)
     {
+        const Run* const r = runs.data();
         const size_t count = runs.size();
-        size_t i = at < count && (at == 0 || runs[at - 1].end <= n) ? at : 0;
-        for (size_t k = 0; i < count && runs[i].end <= n; ++i)
-            if (++k == STEPS_ON)
-                return at = lookup(n, i);
+        size_t i = at;
+        // A send's next frame begins where the last stretch ended, in its last run or after it.
+        if (last > i && last < count && r[last].start <= n)
+            i = last;
+        if (i > count || (i > 0 && r[i - 1].end > n))
+            return at = lookup(n, 0);  // behind
+        const size_t stop = std::min(count, i + STEPS_ON);
+        while (i < stop && r[i].end <= n)
+            ++i;
         looked += i - at;
+        if (i == stop && i < count && r[i].end <= n)
+            i = lookup(n, i);
         return at = i;
     }
 
@@ -374,11 +569,19 @@ struct UploadWindow::Table {
         const Run& r = runs[i];
         if (r.kind == RunKind::DOWN)
             return {.bytes = r.bytes - (a - r.start)};
-        if (r.kind == RunKind::HASH && (a > r.start || z + 1 < r.end)) {
-            looked += z + 1 - (r.start - r.back);  // its bytes read again
-            return upload_command_most(s, command_of(r), a, z);
+        if (r.kind == RunKind::HEAD) {
+            const size_t mid = r.start + r.letters;
+            return {.bytes = z >= mid ? r.end - std::max(a, mid) : 1};
         }
+        if (r.kind == RunKind::HASH && (a > r.start || z + 1 < r.end))
+            return hash_part(r, a, z);
         return r.fill();
+    }
+    // A short '#' command's run in part: the command read again.
+    [[gnu::noinline]] UploadFill hash_part(const Run& r, size_t a, size_t z)
+    {
+        looked += z + 1 - (r.start - r.back);
+        return upload_command_most(s, command_of(r), a, z);
     }
     // What the first and the last run of the stretch need in it.
     UploadFill at_first()
@@ -388,7 +591,7 @@ struct UploadWindow::Table {
     UploadFill at_last() { return part(last, runs[last].start, std::min(hi, runs[last].end - 1)); }
 
     // The most of runs a to b, whole (none when a > b).
-    UploadFill span_most(size_t a, size_t b)
+    [[gnu::noinline]] UploadFill span_most(size_t a, size_t b)
     {
         know_blocks();
         Most m;
@@ -408,38 +611,103 @@ struct UploadWindow::Table {
         return m.fill();
     }
 
-    void ask(size_t from, size_t to)
+    // A stretch within the run the last one ended in, where each place needs a byte less than
+    // the one before or each the same (one the window answered at once): asked as ask asks it,
+    // without looking the run up. False for any other.
+    [[gnu::always_inline]] bool ask_in_last(size_t from, size_t to)
+    {
+        if (last >= runs.size())
+            return false;
+        const Run& r = runs[last];
+        if ((r.kind != RunKind::DOWN && r.kind != RunKind::SAME) || from < r.start || to >= r.end ||
+            to < from)
+            return false;
+        lo = from;
+        hi = to;
+        held_known = false;
+        first = last;
+        none = false;
+        answer =
+            r.kind == RunKind::DOWN ? UploadFill{.bytes = r.bytes - (from - r.start)} : r.fill();
+        return true;
+    }
+
+    // A stretch from within the run the last one ended in, which counts down, over whole runs
+    // of other kinds into the next run that counts down (a send's frame from a record's data
+    // over the next commands' heads into the next record's data): asked as ask asks it, from
+    // those runs alone. False for any other.
+    [[gnu::always_inline]] bool ask_on(size_t from, size_t to)
+    {
+        const size_t n = runs.size(), p = last;
+        const Run* const r = runs.data();
+        if (p >= n || r[p].kind != RunKind::DOWN || from < r[p].start || from >= r[p].end ||
+            to < r[p].end)
+            return false;
+        Most m;
+        m.bytes = r[p].bytes - (from - r[p].start);
+        size_t j = p + 1;
+        const size_t stop = std::min(n, j + STEPS_ON);
+        for (; j < stop && r[j].kind != RunKind::DOWN && r[j].end <= to + 1; ++j)
+            m.add(r[j]);
+        if (j == stop || r[j].kind != RunKind::DOWN || r[j].start > to || to >= r[j].end)
+            return false;
+        m.bytes = std::max(m.bytes, r[j].bytes);
+        lo = from;
+        hi = to;
+        held_known = false;
+        none = false;
+        first = at = p;
+        last = j;
+        looked += j - p;
+        answer = m.fill();
+        return true;
+    }
+
+    [[gnu::noinline]] void ask(size_t from, size_t to)
     {
         lo = from;
         hi = to;
         held_known = false;
         const size_t n = runs.size();
-        const size_t i = first = last = locate(from);
-        none = i == n || runs[i].start > to;
+        const Run* const r = runs.data();
+        // A send's next frame begins in the run the last one ended in.
+        const bool on = last < n && r[last].start <= from && from < r[last].end;
+        const size_t i = first = last = on ? (at = last) : locate(from);
+        none = i == n || r[i].start > to;
         if (none) {
             answer = {};
             return;
         }
+        const size_t a = std::max(from, r[i].start);
+        if (r[i].end > to) {
+            // The stretch lies in one run (a frame in a record's data, mostly).
+            answer = r[i].kind == RunKind::DOWN ? UploadFill{.bytes = r[i].bytes - (a - r[i].start)}
+                                                : part(i, a, to);
+            return;
+        }
+        // The runs whole in the stretch: a few one by one (their bytes apart, as most need
+        // nothing else), then by blocks; then the one that goes on beyond it.
         Most m;
-        m.add(at_first());
-        if (runs[i].end <= to) {
-            // The runs whole in the stretch: a few one by one, then by blocks; then the one that
-            // goes on beyond it.
-            size_t j = i + 1;
-            const size_t few = std::min(n, j + STEPS_ON);
-            for (; j < few && runs[j].end <= to + 1; ++j)
-                m.add(runs[j]);
-            looked += j - i;
-            if (j < n && runs[j].end <= to + 1) {
-                const size_t z = lookup(to + 1, j);
-                m.add(span_most(j, z - 1));
-                j = z;
-            }
-            last = j - 1;
-            if (j < n && runs[j].start <= to) {
-                last = j;
-                m.add(at_last());
-            }
+        m.add(part(i, a, r[i].end - 1));
+        size_t bytes = m.bytes;
+        size_t j = i + 1;
+        const size_t few = std::min(n, j + STEPS_ON), past = to + 1;
+        for (; j < few && r[j].end <= past; ++j) {
+            bytes = std::max(bytes, r[j].bytes);
+            if ((r[j].numbers | uint8_t(r[j].ends_number) | uint8_t(r[j].lead)) != 0)
+                m.add(r[j]);
+        }
+        m.bytes = bytes;
+        looked += j - i;
+        if (j < n && r[j].end <= past) {
+            const size_t z = lookup(past, j);
+            m.add(span_most(j, z - 1));
+            j = z;
+        }
+        last = j - 1;
+        if (j < n && r[j].start <= to) {
+            last = j;
+            m.add(r[j].kind == RunKind::DOWN ? UploadFill{.bytes = r[j].bytes} : at_last());
         }
         answer = m.fill();
     }
@@ -459,6 +727,10 @@ struct UploadWindow::Table {
                 if (more < r.end)
                     return more;
             }
+            // After a command's letters, the first of the bytes it waits for needs the most.
+            const size_t mid = r.start + r.letters;
+            if (r.kind == RunKind::HEAD && hi < mid && r.end - mid > answer.bytes)
+                return mid;
             j = last + 1;
         }
         const bool blocked = !blocks.empty();
@@ -552,13 +824,35 @@ UploadFill UploadWindow::most()
     return table().most;
 }
 
-UploadFill UploadWindow::fill(size_t lo, size_t hi)
+UploadFill UploadWindow::look_up(size_t lo, size_t hi)
 {
-    Table& t = table();
-    const size_t size = s_.size();
-    lo = std::min(lo, size);
-    t.ask(lo, std::max(std::min(hi, size), lo));
+    Table& t = t_ ? *t_ : table();
+    in_.held = false;
+    if (!t.ask_on(lo, hi)) {
+        const size_t size = s_.size();
+        lo = std::min(lo, size);
+        t.ask(lo, std::max(std::min(hi, size), lo));
+    }
+    const Run* const r = t.last < t.runs.size() ? &t.runs[t.last] : nullptr;
+    if (r && (r->kind == RunKind::DOWN || r->kind == RunKind::SAME))
+        in_ = {.start = r->start,
+               .end = r->end,
+               .top = r->start + r->bytes,
+               .down = r->kind == RunKind::DOWN,
+               .fill = r->fill()};
+    else
+        in_ = {};
     return t.answer;
+}
+
+void UploadWindow::catch_up()
+{
+    if (!in_.held)
+        return;
+    Table& t = table();
+    if (!t.ask_in_last(in_.lo, in_.hi))
+        t.ask(in_.lo, in_.hi);
+    in_.held = false;
 }
 
 UploadFill UploadWindow::fill_at(size_t n)
@@ -574,6 +868,7 @@ UploadFill UploadWindow::fill_at(size_t n)
 
 size_t UploadWindow::held_lo()
 {
+    catch_up();
     Table& t = table();
     t.know_held();
     return t.held_lo;
@@ -581,6 +876,7 @@ size_t UploadWindow::held_lo()
 
 size_t UploadWindow::held_hi()
 {
+    catch_up();
     Table& t = table();
     t.know_held();
     return t.held_hi;

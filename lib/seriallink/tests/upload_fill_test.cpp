@@ -473,6 +473,122 @@ TEST(UploadFill, AWindowAnswersAnyStretchAndSaysHowFarTheAnswerHolds)
     }
 }
 
+// The window reads the commands an upload is made of at once, the reader one by one: every form
+// of them (upper and lower case, fields of either width, a mode that writes nothing, heads and
+// numbers cut by the stream's end, '#' commands of numbers up to and past where one is read as
+// long), alone, in pairs and before plain text, gets at each place and over each stretch what
+// the reader gives, also asked behind where the window got to, and its answer holds as far as
+// it says.
+TEST(UploadFill, AWindowReadsEachFormOfACommandAsAReaderDoes)
+{
+    const auto numbers = [](size_t n) {
+        std::string s;
+        for (size_t i = 0; s.size() < n; ++i)
+            s += i % 4 == 3 ? "$F" : i % 4 == 2 ? "," : std::to_string(i % 10);
+        s.resize(n);
+        return s;
+    };
+    const std::string forms[] = {
+        std::string("\033&E\001\002\005\000W", 8) + "\033#&\033#",
+        std::string("\033&e\001\002\003\000w", 8) + "ab#",
+        std::string("\033&D\001\002\003\004\000\000W", 10) + "\033\033\033\033",
+        std::string("\033&X\000\000\000\002\000\000w", 10) + "##",
+        std::string("\033&D\001\002\003\004\000\001W", 10) + "\033#",
+        std::string("\033&O\000\000\003\000R", 8),
+        std::string("\033&E\000\000\300\000W", 8),
+        std::string("\033&Q\001", 4),
+        std::string("#&E\000\000\002\000W", 8) + "xy",
+        "#&CF" + std::string(20, '\033'),
+        std::string("\033BA\001\033", 5),
+        std::string("\033ba\002#", 5),
+        std::string("\033BR", 3) + std::string(8, '#'),
+        std::string("\033B\005;", 4),
+        std::string("\033X\000", 3),
+        std::string("\033x\033", 3),
+        std::string("\033+\005", 3),
+        std::string("\033?", 2),
+        std::string("\033ZT", 3) + "text",
+        std::string("\033O\001\002", 4),
+        std::string("\033!\001", 3),
+        std::string("\033RO\001\002\003\004\005", 8),
+        std::string("\033qa\033BA\001\002", 9),
+        std::string("\033\033X\001", 4),
+        "#TP3,$12AB;",
+        "#tp 12,$;",
+        "#X12\r",
+        "#x$1F\n",
+        "#+$",
+        "#+5,6;",
+        "#DL",
+        "#BA$1F,,3\r",
+        "#X-5;",
+        "#FWD5,abcde",
+        "#fwd3,",
+        "##",
+        "#TP" + numbers(63) + ";",
+        "#TP" + numbers(64) + ";",
+        "#TP" + numbers(65) + ";",
+        "#X" + std::string(70, '7') + "\033",
+        "#TP " + numbers(80),
+    };
+    std::vector<Bytes> streams;
+    for (const std::string& f : forms) {
+        for (size_t cut = 1; cut <= f.size(); ++cut) {
+            Bytes b;
+            add(b, f.substr(0, cut));
+            streams.push_back(b);
+        }
+        for (const std::string& g :
+             {forms[0], forms[10], forms[23], std::string("plain"), std::string(forms[29])}) {
+            Bytes b;
+            add(b, f + g);
+            streams.push_back(b);
+            b.clear();
+            add(b, g + f);
+            streams.push_back(b);
+        }
+    }
+    for (const Bytes& s : streams) {
+        const std::string shown(s.begin(), s.end());
+        const size_t size = s.size();
+        // The most of each stretch, from a reading of each place alone.
+        UploadReader places(s);
+        std::vector<UploadFill> point(size + 1);
+        for (size_t n = 0; n <= size; ++n)
+            point[n] = places.fill_at(n);
+        std::vector<std::vector<UploadFill>> most(size + 1, std::vector<UploadFill>(size + 1));
+        for (size_t lo = 0; lo <= size; ++lo)
+            for (size_t hi = lo; hi <= size; ++hi)
+                most[lo][hi] =
+                    upload_fill_max(hi > lo ? most[lo][hi - 1] : UploadFill{}, point[hi]);
+        UploadWindow window(s);
+        ASSERT_EQ(window.most(), most[0][size]) << shown;
+        for (size_t lo = 0; lo <= size; ++lo) {
+            for (size_t hi = lo; hi <= size; ++hi) {
+                const UploadFill f = window.fill(lo, hi);
+                ASSERT_EQ(f, most[lo][hi]) << shown << ": " << lo << ".." << hi;
+                const size_t held_lo = window.held_lo(), held_hi = window.held_hi();
+                ASSERT_GT(held_lo, lo) << shown;
+                ASSERT_GT(held_hi, hi) << shown;
+                // Its ends as far on as it holds, and halfway.
+                const size_t last_lo = std::min(held_lo - 1, size),
+                             last_hi = std::min(held_hi - 1, size);
+                for (const size_t lo2 : {lo, (lo + last_lo) / 2, last_lo}) {
+                    const size_t from = std::max(hi, lo2);
+                    for (const size_t hi2 : {from, (from + last_hi) / 2, last_hi}) {
+                        if (hi2 >= from && hi2 <= last_hi) {
+                            ASSERT_EQ(most[lo2][hi2], f)
+                                << shown << ": " << lo << ".." << hi << " holds to " << held_lo
+                                << ".." << held_hi << ", not at " << lo2 << ".." << hi2;
+                        }
+                    }
+                }
+            }
+            ASSERT_EQ(window.fill_at(lo), point[lo]) << shown << ": " << lo;
+        }
+    }
+}
+
 // A stream of 1 MiB, however long its commands are, sent in frames and raw (its stretch from
 // 32 KiB back to the chunk in hand, asked again where the answer may have changed): the window
 // reads each byte once and looks at a few runs a question, never the command again from its
