@@ -153,8 +153,9 @@ TEST(ProcWatch, OutputIsKeptOnlyUpToItsBoundForTheChildsWholeLife)
 
 TEST(ProcWatch, WaitEndsWhenAnEndingSignalIsNoted)
 {
+    PathTempDir work;  // the helper writes its record where it runs: never in the checkout
     ProcWatch w;
-    proc_start_watched({echo_helper(), "--stay"}, "", w);
+    proc_start_watched({echo_helper(), "--stay"}, work.path(), w);
     ASSERT_TRUE(w.ok()) << platform_failure_text(w.failure);
     {
         SignalWatch noting({SIGTERM});
@@ -171,10 +172,11 @@ TEST(ProcWatch, WaitEndsWhenAnEndingSignalIsNoted)
 
 TEST(ProcWatch, AChildLeftRunningIsReapedWhenItEnds)
 {
+    PathTempDir work;  // outlives the helper, which writes its record there
     pid_t pid = -1;
     {
         ProcWatch w;
-        proc_start_watched({echo_helper(), "--stay"}, "", w);
+        proc_start_watched({echo_helper(), "--stay"}, work.path(), w);
         ASSERT_TRUE(w.ok()) << platform_failure_text(w.failure);
         pid = w.pid;
     }
