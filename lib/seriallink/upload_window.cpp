@@ -228,24 +228,46 @@ private:
                 } else {
                     // Short: one run from its letters on, its most as read.
                     const size_t numbers = std::min(h.numbers, UPLOAD_HASH_NUMBERS_MAX);
-                    const UploadLead first = numbers > 0 ? lead : UploadLead::NONE;
-                    runs_.push_back({.start = start + 1,
-                                     .end = end,
-                                     .bytes = 1,
-                                     .numbers = uint8_t(numbers),
-                                     .ends_number = h.ends,
-                                     .lead = first,
-                                     .kind = RunKind::HASH,
-                                     .back = 1,
-                                     .letters = uint8_t(head.letters - start),
-                                     .command_numbers = uint8_t(numbers),
-                                     .command_lead = lead});
-                    most_.add(runs_.back());
+                    add_hash({.kind = UploadKind::HASH,
+                              .start = start,
+                              .end = end,
+                              .numbers = numbers,
+                              .lead = lead,
+                              .letters = head.letters},
+                             h.ends);
                 }
             }
         }
         pos_ = at = end;
         return true;
+    }
+
+    // What the places of short '#' command c's numbers need, as read.
+    static UploadFill hash_most(const UploadCommand& c, bool ends_number)
+    {
+        return {.numbers = c.numbers,
+                .ends_number = ends_number,
+                .lead = c.numbers > 0 ? c.lead : UploadLead::NONE};
+    }
+    // The one run of short '#' command c, from its first letter on: a place among its letters
+    // needs a byte besides (a letter ends it).
+    [[gnu::always_inline]] void add_hash(const UploadCommand& c, bool ends_number)
+    {
+        UploadFill most = hash_most(c, ends_number);
+        most.bytes = 1;
+        add_hash_run(c, c.start + 1, c.end, most);
+    }
+    // The run of '#' command c from `from` to `to` (excluded), its first place needing most.
+    [[gnu::always_inline]] void add_hash_run(const UploadCommand& c, size_t from, size_t to,
+                                             const UploadFill& most)
+    {
+        Run r = run_of(from, to, most, RunKind::HASH);
+        r.back = uint8_t(from - c.start);
+        r.letters = uint8_t(c.letters - c.start);
+        r.command_numbers = uint8_t(c.numbers);
+        r.command_lead = c.lead;
+        runs_.push_back(r);
+        most_.add(most);
     }
 
     // The places from `from` to `to` (excluded), after those written, need f (each a byte
@@ -371,18 +393,7 @@ private:
             break;
         case UploadKind::HASH: {
             if (hash_.marks.empty() && c.letters < c.end && c.letters - c.start <= UINT8_MAX) {
-                // Short: one run from its letters on, its most as read.
-                const UploadFill most{.bytes = 1,
-                                      .numbers = c.numbers,
-                                      .ends_number = hash_.ends,
-                                      .lead = c.numbers > 0 ? c.lead : UploadLead::NONE};
-                Run r = run_of(c.start + 1, c.end, most, RunKind::HASH);
-                r.back = 1;
-                r.letters = uint8_t(c.letters - c.start);
-                r.command_numbers = uint8_t(c.numbers);
-                r.command_lead = c.lead;
-                runs_.push_back(r);
-                most_.add(most);
+                add_hash(c, hash_.ends);  // short: one run from its letters on
                 break;
             }
             put_bytes(c.start + 1, c.letters, 1, RunKind::SAME);  // a letter ends it
@@ -401,18 +412,9 @@ private:
             return;
         if (hash_.marks.empty()) {
             // Short: one run, its most as read (or read again for a part of it).
-            const UploadFill most =
-                from == c.letters ? UploadFill{.numbers = c.numbers,
-                                               .ends_number = hash_.ends,
-                                               .lead = c.numbers > 0 ? c.lead : UploadLead::NONE}
-                                  : upload_command_most(s_, c, from, to - 1);
-            Run r = run_of(from, to, most, RunKind::HASH);
-            r.back = uint8_t(from - c.start);
-            r.letters = uint8_t(c.letters - c.start);
-            r.command_numbers = uint8_t(c.numbers);
-            r.command_lead = c.lead;
-            runs_.push_back(r);
-            most_.add(most);
+            add_hash_run(c, from, to,
+                         from == c.letters ? hash_most(c, hash_.ends)
+                                           : upload_command_most(s_, c, from, to - 1));
             return;
         }
         // Mark after mark; one that goes on beyond hi stays in hand for the places after.
