@@ -325,6 +325,26 @@ Bytes mixed_stream(std::mt19937& rng)
     return b;
 }
 
+// What each place of a stream needs on its own, from a reader asked place by place, and the most
+// any place of a stretch needs: what every way of reading the stretch must give.
+struct PlaceFills {
+    std::vector<UploadFill> point;
+
+    explicit PlaceFills(const Bytes& s) : point(s.size() + 1)
+    {
+        UploadReader places(s);
+        for (size_t n = 0; n <= s.size(); ++n)
+            point[n] = places.fill_at(n);
+    }
+    UploadFill most(size_t lo, size_t hi) const
+    {
+        UploadFill f;
+        for (size_t n = lo; n <= hi; ++n)
+            f = upload_fill_max(f, point[n]);
+        return f;
+    }
+};
+
 // However a stretch is read (at once, by a reader going on from where it stopped, by a window
 // whose both ends move on), it gets the most that any of its places needs on its own.
 TEST(UploadFill, EveryWayOfReadingAStretchGetsTheMostOfItsPlaces)
@@ -332,16 +352,8 @@ TEST(UploadFill, EveryWayOfReadingAStretchGetsTheMostOfItsPlaces)
     std::mt19937 rng(105);
     for (int round = 0; round < 40; ++round) {
         const Bytes s = mixed_stream(rng);
-        std::vector<UploadFill> point(s.size() + 1);
-        UploadReader places(s);
-        for (size_t n = 0; n <= s.size(); ++n)
-            point[n] = places.fill_at(n);
-        auto most = [&](size_t lo, size_t hi) {
-            UploadFill f;
-            for (size_t n = lo; n <= hi; ++n)
-                f = upload_fill_max(f, point[n]);
-            return f;
-        };
+        const PlaceFills places(s);
+        auto most = [&](size_t lo, size_t hi) { return places.most(lo, hi); };
         UploadWindow window(s);
         UploadReader reader(s);
         size_t lo = 0, hi = 0, last = 0;
@@ -437,16 +449,9 @@ TEST(UploadFill, AWindowAnswersAnyStretchAndSaysHowFarTheAnswerHolds)
     std::mt19937 rng(114);
     for (int round = 0; round < 120; ++round) {
         const Bytes s = odd_stream(rng);
-        std::vector<UploadFill> point(s.size() + 1);
-        UploadReader places(s);
-        for (size_t n = 0; n <= s.size(); ++n)
-            point[n] = places.fill_at(n);
-        auto most = [&](size_t lo, size_t hi) {
-            UploadFill f;
-            for (size_t n = lo; n <= hi; ++n)
-                f = upload_fill_max(f, point[n]);
-            return f;
-        };
+        const PlaceFills places(s);
+        const std::vector<UploadFill>& point = places.point;
+        auto most = [&](size_t lo, size_t hi) { return places.most(lo, hi); };
         UploadWindow window(s);
         ASSERT_EQ(window.most(), most(0, s.size())) << round;
         for (int ask = 0; ask < 60; ++ask) {
@@ -552,10 +557,7 @@ TEST(UploadFill, AWindowReadsEachFormOfACommandAsAReaderDoes)
         const std::string shown(s.begin(), s.end());
         const size_t size = s.size();
         // The most of each stretch, from a reading of each place alone.
-        UploadReader places(s);
-        std::vector<UploadFill> point(size + 1);
-        for (size_t n = 0; n <= size; ++n)
-            point[n] = places.fill_at(n);
+        const std::vector<UploadFill> point = PlaceFills(s).point;
         std::vector<std::vector<UploadFill>> most(size + 1, std::vector<UploadFill>(size + 1));
         for (size_t lo = 0; lo <= size; ++lo)
             for (size_t hi = lo; hi <= size; ++hi)
