@@ -359,24 +359,29 @@ int write_home(const PortConfig& pc, std::string& text, std::string& why)
     return fd;
 }
 
-// A note of the line pc has open that leaves nothing to do: the module outside every command,
-// the line free; padded.
+// line_note_cleared's text, padded.
 std::string cleared_text(const PortConfig& pc)
 {
-    LineNote note;
-    note.rate = com_get_baud(pc) > 0 ? com_get_baud(pc) : pc.baud;
-    note.protocol = pc.protocol;
-    note.boot = line_note_boot();
-    if (pc.opened.pty) {
-        note.device = pc.opened.rdev;
-        note.made_ns = pc.opened.made_ns;
-    }
-    std::string text = line_note_text(note);
+    std::string text = line_note_text(line_note_cleared(pc));
     text.resize(std::max(text.size(), NOTE_BYTES), ' ');
     return text;
 }
 
 }  // namespace
+
+LineNote line_note_cleared(const PortConfig& pc)
+{
+    LineNote note;
+    note.rate = com_get_baud(pc) > 0 ? com_get_baud(pc) : pc.baud;
+    note.protocol = pc.protocol;
+    note.boot = line_note_boot();
+    // A pseudo-terminal is noted by its device (line_note_read).
+    if (pc.opened.pty) {
+        note.device = pc.opened.rdev;
+        note.made_ns = pc.opened.made_ns;
+    }
+    return note;
+}
 
 std::string line_note_text(const LineNote& n)
 {
@@ -632,20 +637,15 @@ LineNoteKeeper::LineNoteKeeper(PortConfig* pc, std::span<const uint8_t> stream, 
         return;
     // A send that no cut can leave inside a command (plain text) leaves the note as it is. The
     // window reads the stream here, once for the send.
-    note_.most = window_.most();
+    UploadFill most = window_.most();
     if (limit_ > 0)
-        note_.most.bytes = std::min(note_.most.bytes, limit_);
-    if (note_.most.empty()) {
+        most.bytes = std::min(most.bytes, limit_);
+    if (most.empty()) {
         pc_ = nullptr;
         return;
     }
-    note_.rate = com_get_baud(*pc_) > 0 ? com_get_baud(*pc_) : pc_->baud;
-    note_.protocol = pc_->protocol;
-    note_.boot = line_note_boot();
-    if (pc_->opened.pty) {
-        note_.device = pc_->opened.rdev;
-        note_.made_ns = pc_->opened.made_ns;
-    }
+    note_ = line_note_cleared(*pc_);
+    note_.most = most;
     note_.busy_until_ms = line_note_now_ms();
     // A write-protect test's byte not yet put back stays noted.
     LineNote before;

@@ -56,6 +56,10 @@ bool line_note_parse(std::span<const uint8_t> text, LineNote& out);
 int64_t line_note_now_ms();
 std::string line_note_boot();
 
+// A note of the line pc has open that leaves nothing to do: the module outside every command,
+// the line free, at the port's rate and protocol (a pseudo-terminal noted by its device).
+LineNote line_note_cleared(const PortConfig& pc);
+
 // The file of the note of the port pc has open, in PortSystem::notes_dir (else "lines" in the
 // user's state folder): COM<n>.note by the port's number, a pseudo-terminal's pty<device>.note by
 // its device, also when the port's name is a link to it. Where nothing stands there but a note
