@@ -225,26 +225,28 @@ std::string path_program_dir()
     return dir;
 }
 
-std::string path_config_dir()
+// The suite's folder in the base folder the variable names (an absolute path), else in `under`
+// of the home folder (of the program's folder where no home is set).
+static std::string path_base_dir(const char* variable, const char* under)
 {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    const char* xdg = std::getenv(variable);
     if (xdg && xdg[0] == '/')
         return path_join(xdg, "dmsuite");
+    const std::string inside = path_join(under, "dmsuite");
     const char* home = std::getenv("HOME");
     if (home && home[0])
-        return path_join(path_join(home, ".config"), "dmsuite");
-    return path_join(path_program_dir(), ".config/dmsuite");
+        return path_join(home, inside);
+    return path_join(path_program_dir(), inside);
+}
+
+std::string path_config_dir()
+{
+    return path_base_dir("XDG_CONFIG_HOME", ".config");
 }
 
 std::string path_state_dir()
 {
-    const char* xdg = std::getenv("XDG_STATE_HOME");
-    if (xdg && xdg[0] == '/')
-        return path_join(xdg, "dmsuite");
-    const char* home = std::getenv("HOME");
-    if (home && home[0])
-        return path_join(path_join(home, ".local/state"), "dmsuite");
-    return path_join(path_program_dir(), ".local/state/dmsuite");
+    return path_base_dir("XDG_STATE_HOME", ".local/state");
 }
 
 SettingsPlace path_settings_file(const std::string& name, const std::string& program_dir)
