@@ -45,15 +45,6 @@ constexpr int RATE = 115200;
 constexpr long KILLED_AT = 10 * 256 + 100;
 constexpr const char* UNWRITTEN = "line notes cannot be written";
 
-Bytes ident_of(int row)
-{
-    const ModuleInfo& m = module_table_full()[size_t(row)];
-    int depth = 0;
-    while ((1 << depth) < m.colours)
-        ++depth;
-    return fake_ident_long(m.width, m.height, char(m.orientation), depth, char(m.family));
-}
-
 size_t count_of(const std::string& text, const std::string& part)
 {
     size_t n = 0;
@@ -108,7 +99,7 @@ protected:
     FakeEepromConfig module_config() const
     {
         FakeEepromConfig cfg;
-        cfg.ident = ident_of(MODULE_ZOLT422_D);
+        cfg.ident = fake_ident_of_row(MODULE_ZOLT422_D);
         cfg.rate = RATE;
         cfg.pace_baud = RATE;
         cfg.keeps_waits = true;

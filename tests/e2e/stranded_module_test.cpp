@@ -32,15 +32,6 @@ using ::testing::Not;
 
 namespace {
 
-Bytes ident_of(int row)
-{
-    const ModuleInfo& m = module_table_full()[size_t(row)];
-    int depth = 0;
-    while ((1 << depth) < m.colours)
-        ++depth;
-    return fake_ident_long(m.width, m.height, char(m.orientation), depth, char(m.family));
-}
-
 struct LineCase {
     const char* name;
     int rate;
@@ -109,7 +100,7 @@ TEST_P(StrandedModule, KilledInARecordThenProgrammedAtTheFirstRun)
     ASSERT_NO_FATAL_FAILURE(compile_records("Cut", object));
 
     FakeEepromConfig cfg;
-    cfg.ident = ident_of(MODULE_ZOLT422_D);
+    cfg.ident = fake_ident_of_row(MODULE_ZOLT422_D);
     cfg.rate = c.rate;
     cfg.pace_baud = c.rate;
     cfg.small = c.small;
@@ -172,7 +163,7 @@ TEST_F(LinkedLines, ALinesNoteOutlivesARunOnTheLineTheLinkLedToMeanwhile)
     const Bytes image(object.begin(), object.end());
 
     FakeEepromConfig cfg;
-    cfg.ident = ident_of(MODULE_ZOLT422_D);
+    cfg.ident = fake_ident_of_row(MODULE_ZOLT422_D);
     cfg.pace_baud = cfg.rate;
     cfg.keeps_waits = true;
     FakeEeprom first(pty_, cfg);
@@ -239,7 +230,7 @@ TEST_P(FullLine, TheNextRunGivesTheLineItsBytesAtTheirRateFirst)
     ASSERT_TRUE(file_read_all(proj + "/full.EEO", object, 1 << 20));
 
     FakeEepromConfig cfg;
-    cfg.ident = ident_of(MODULE_ZOLT422_D);
+    cfg.ident = fake_ident_of_row(MODULE_ZOLT422_D);
     cfg.rate = rate;
     cfg.pace_baud = rate;
     cfg.keeps_waits = true;
@@ -303,7 +294,7 @@ TEST_F(ProtectKilled, TheNextRunPutsTheLomsByteBackFirst)
     ASSERT_GT(object.size(), 16u);
 
     FakeEepromConfig cfg;
-    cfg.ident = ident_of(MODULE_LOM436_D);
+    cfg.ident = fake_ident_of_row(MODULE_LOM436_D);
     cfg.memory = 32768;
     cfg.deaf_after = 1;  // the test's write
     FakeEeprom module(pty_, cfg);

@@ -66,6 +66,18 @@ protected:
     {
         return w.findChild<T*>(name);
     }
+    // The window's box once it is up (the notice of a busy line); null when none came.
+    static QMessageBox* shown_box(Tf_main& w)
+    {
+        QMessageBox* box = nullptr;
+        const bool up = pump_events_until(
+            [&] {
+                box = w.findChild<QMessageBox*>();
+                return box && box->isVisible();
+            },
+            10000);
+        return up ? box : nullptr;
+    }
 };
 
 TEST_F(TermWindow, FirstStartWithoutSettings)
@@ -185,14 +197,8 @@ TEST_F(TermWindow, TheNoticeOfABusyLineNeverHoldsTheClose)
         }
     });
     rescue.start(5000);
-    QPointer<QMessageBox> box;
-    ASSERT_TRUE(pump_events_until(
-        [&] {
-            box = w.findChild<QMessageBox*>();
-            return box && box->isVisible();
-        },
-        10000))
-        << "no box shown";
+    QPointer<QMessageBox> box = shown_box(w);
+    ASSERT_TRUE(box) << "no box shown";
     EXPECT_FALSE(modal);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_THAT(box->text().toStdString(),
@@ -218,14 +224,8 @@ TEST_F(TermWindow, APortThatGoesWhileTheLineIsBusyIsSaidAndDisconnects)
     o.error_box = nullptr;
     Tf_main w(std::move(o));
     w.show();
-    QPointer<QMessageBox> notice;
-    ASSERT_TRUE(pump_events_until(
-        [&] {
-            notice = w.findChild<QMessageBox*>();
-            return notice && notice->isVisible();
-        },
-        10000))
-        << "no notice shown";
+    QPointer<QMessageBox> notice = shown_box(w);
+    ASSERT_TRUE(notice) << "no notice shown";
     ASSERT_THAT(notice->text().toStdString(),
                 ::testing::HasSubstr("still carries an earlier program's bytes"));
     EXPECT_EQ(w.windowTitle(), "Zolt Terminal - COM5: 115200 baud");

@@ -61,15 +61,6 @@ ProgTiming quick_timing()
     return t;
 }
 
-Bytes ident_of(int row)
-{
-    const ModuleInfo& m = module_table_full()[size_t(row)];
-    int depth = 0;
-    while ((1 << depth) < m.colours)
-        ++depth;
-    return fake_ident_long(m.width, m.height, char(m.orientation), depth, char(m.family));
-}
-
 // Programming runs of one upload file on COM3, which is the pty.
 struct Line {
     TempDir work;
@@ -131,7 +122,7 @@ const std::string ZOLT_BODY = "MACRO 1\r\n#DL\r\n#ZL 10,10,'Hello, module'\r\n"
 FakeEepromConfig module_of(int row)
 {
     FakeEepromConfig cfg;
-    cfg.ident = ident_of(row);
+    cfg.ident = fake_ident_of_row(row);
     return cfg;
 }
 

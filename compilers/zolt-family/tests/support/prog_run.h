@@ -16,11 +16,7 @@
 // The long identification answer of a module row.
 inline Bytes ident_of(int row)
 {
-    const ModuleInfo& m = module_table_full()[size_t(row)];
-    int depth = 0;
-    while ((1 << depth) < m.colours)
-        ++depth;
-    return fake_ident_long(m.width, m.height, char(m.orientation), depth, char(m.family));
+    return fake_ident_of_row(row);
 }
 
 inline std::string read_file(const std::string& path)

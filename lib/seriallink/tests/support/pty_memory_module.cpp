@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "seriallink/com_link.h"
 #include "seriallink/module_link.h"
+#include "seriallink/module_table.h"
 
 namespace {
 
@@ -50,6 +51,15 @@ Bytes fake_ident_long(int width, int height, char letter, int depth, char family
             uint8_t(height >> 8),
             uint8_t(depth),
             uint8_t(family)};
+}
+
+Bytes fake_ident_of_row(int row)
+{
+    const ModuleInfo& m = module_table_full()[size_t(row)];
+    int depth = 0;
+    while ((1 << depth) < m.colours)
+        ++depth;
+    return fake_ident_long(m.width, m.height, char(m.orientation), depth, char(m.family));
 }
 
 Bytes fake_upload(const Bytes& image, size_t block)

@@ -100,6 +100,8 @@ struct FakeEepromConfig {
 
 // The long identification answer of a module row's display (255 255 letter w h depth family).
 Bytes fake_ident_long(int width, int height, char letter, int depth, char family);
+// The same of a row of the module table (its colours as a depth in bits).
+Bytes fake_ident_of_row(int row);
 
 // An upload file as the Zolt compiler writes it, its text head left out: for each block of
 // `block` image bytes the bar command and a write record (ESC '&' 'E', 16-bit address and
