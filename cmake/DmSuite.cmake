@@ -282,12 +282,15 @@ function(dms_test name)
 dms_add_test_suites(PROGRAM ${name} CMAKE [==[${CMAKE_COMMAND}]==]
     EXE [==[$<TARGET_FILE:${name}>]==]
     WORKDIR [==[${CMAKE_CURRENT_SOURCE_DIR}]==]
-    LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_cases.txt]==]
+    LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_cases.json]==]
     TIMEOUT 1800 ${serial} ${cost} ${split}
     ENV${args})
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
 endfunction()
+
+# The tests of the test frame's own scripts run under python3.
+find_program(DMS_PYTHON3 python3)
 
 # dms_qt_test(name SOURCES ... [LIBS ...]): a GoogleTest program for windowed code, run on
 # Qt's offscreen platform.
