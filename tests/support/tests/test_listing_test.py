@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Tests of how CTest learns a test program's cases (cmake/DmsTestSuites.cmake). A stand-in
-program answers the listing options as a gtest program does, with names and parameters no real
-one would use.
+"""Tests of how CTest learns a test program's cases (cmake/DmsTestSuites.cmake) and of the check
+that every case is run (tests/support/every_case_run.py). A stand-in program answers the
+listing options as a gtest program does, with names and parameters no real one would use.
 
   test_listing_test.py <cmake> <ctest>
 """
@@ -100,7 +100,12 @@ class Listing(unittest.TestCase):
         return subprocess.run([CTEST, "--test-dir", self.folder, "--output-on-failure"],
                               capture_output=True, text=True, check=False)
 
-    def test_odd_names_all_become_tests(self):
+    def check(self):
+        return subprocess.run([sys.executable, os.path.join(SUPPORT, "every_case_run.py"), CTEST,
+                               self.folder, self.program],
+                              capture_output=True, text=True, check=False)
+
+    def test_odd_names_all_become_tests_and_pass_the_check(self):
         self.answer(listing(ODD))
         want = {"fake_tests/Plain": "Plain.*", "fake_tests/Ta[ble": "Ta[ble.*",
                 "fake_tests/Split.x[/0": "Split.x[/0", "fake_tests/Split.y;z/1": "Split.y;z/1",
@@ -117,6 +122,8 @@ class Listing(unittest.TestCase):
             self.assertEqual(props["WORKING_DIRECTORY"], self.folder, name)
             self.assertEqual(props.get("COST"), 60 if "Split." in name else None, name)
             self.assertEqual(props.get("RUN_SERIAL", False), name.endswith("Serial"), name)
+        check = self.check()
+        self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
 
     def test_a_kept_listing_that_cannot_be_read_is_listed_anew_at_the_next_start(self):
         self.answer(listing(ODD))
@@ -144,6 +151,17 @@ class Listing(unittest.TestCase):
                 run = self.run_tests()
                 self.assertNotEqual(run.returncode, 0)
                 self.assertIn(why, run.stdout)
+                self.assertNotEqual(self.check().returncode, 0)
+
+    def test_the_check_names_a_case_no_filter_picks(self):
+        # A '-' in a suite's name starts the filter's negative patterns: "Da-sh.*" picks no case
+        # of the suite.
+        self.answer(listing({"Plain": [("One", "")], "Da-sh": [("x", ""), ("DISABLED_y", "")]}))
+        check = self.check()
+        self.assertEqual(check.returncode, 1)
+        self.assertIn("Da-sh.x is run by no test", check.stdout)
+        self.assertNotIn("Plain", check.stdout)
+        self.assertNotIn("DISABLED_y", check.stdout)
 
 
 if __name__ == "__main__":
