@@ -282,11 +282,38 @@ function(dms_test name)
 dms_add_test_suites(PROGRAM ${name} CMAKE [==[${CMAKE_COMMAND}]==]
     EXE [==[$<TARGET_FILE:${name}>]==]
     WORKDIR [==[${CMAKE_CURRENT_SOURCE_DIR}]==]
-    LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_cases.txt]==]
+    LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_cases.json]==]
     TIMEOUT 1800 ${serial} ${cost} ${split}
     ENV${args})
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
+  set_property(GLOBAL APPEND PROPERTY DMS_TEST_PROGRAMS ${name})
+endfunction()
+
+# The test frame's own scripts (the check that every case is run, and its tests) run under
+# python3.
+find_program(DMS_PYTHON3 python3)
+
+# dms_every_case_test(): a test that every case each test program lists (disabled ones aside) is
+# run by some CTest test (tests/support/every_case_run.py), so that a case left out fails the
+# run. Called once every test program is defined.
+function(dms_every_case_test)
+  get_property(programs GLOBAL PROPERTY DMS_TEST_PROGRAMS)
+  if(NOT programs)
+    return()
+  endif()
+  if(NOT DMS_PYTHON3)
+    message(WARNING "python3 missing: no test checks that every test case is run")
+    return()
+  endif()
+  set(files "")
+  foreach(program IN LISTS programs)
+    list(APPEND files "$<TARGET_FILE:${program}>")
+  endforeach()
+  add_test(NAME every_case_run
+           COMMAND ${DMS_PYTHON3} ${PROJECT_SOURCE_DIR}/tests/support/every_case_run.py
+                   ${CMAKE_CTEST_COMMAND} ${CMAKE_BINARY_DIR} ${files})
+  set_tests_properties(every_case_run PROPERTIES TIMEOUT 600)
 endfunction()
 
 # dms_qt_test(name SOURCES ... [LIBS ...]): a GoogleTest program for windowed code, run on
