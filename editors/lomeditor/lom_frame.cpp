@@ -281,6 +281,10 @@ void LomFrame::build_menus()
         }
     }
     recent_menus_update();
+    // The frame's least width shows every menu: its layout leaves the menu bar out of its
+    // least size, and a narrower frame hides the last menus behind the bar's overflow arrow.
+    // The documents' area spans the frame, so its least width sets the frame's.
+    mdi_->setMinimumWidth(menuBar()->sizeHint().width());
 }
 
 void LomFrame::add_recent_items(QMenu* menu, RecentFiles& list, std::vector<QAction*>& items)

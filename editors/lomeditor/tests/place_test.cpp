@@ -9,6 +9,7 @@
 #include "platform/ini.h"
 #include "platform/qt/screen_place.h"
 
+#include <QMenuBar>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -84,4 +85,28 @@ TEST(LomPlace, PlacesFarOffTheScreenBringEachWindowWhollyOntoItAndAreSavedSo)
         EXPECT_EQ(ini_get_string(ini, "LomEditor", "FindPos", ""),
                   std::to_string(search.x()) + "," + std::to_string(search.y()));
     }
+}
+
+// The frame at its least size, from a stored zero size or shrunk by hand, shows every menu of
+// its menu bar: none is put behind the bar's overflow arrow.
+TEST(LomPlace, LeastFrameShowsEveryMenu)
+{
+    LomFixture fx;
+    fx.dir.write("bin/LomEditor.ini", "[LomEditor]\r\nWindowPos=1,100,100,100,100\r\n");
+    ASSERT_TRUE(fx.start());
+    LomFrame& f = *fx.frame;
+    QMenuBar* bar = f.menuBar();
+    const auto every_menu_shows = [&] {
+        for (QAction* a : bar->actions())
+            if (!bar->rect().contains(bar->actionGeometry(a)))
+                return false;
+        const auto* arrow = bar->findChild<QWidget*>("qt_menubar_ext_button");
+        return !arrow || !arrow->isVisible();
+    };
+    EXPECT_GE(f.minimumWidth(), bar->sizeHint().width());
+    EXPECT_TRUE(lom_pump_until([&] { return f.isVisible() && every_menu_shows(); }))
+        << "frame " << text_of(f.geometry()) << ", menus " << bar->sizeHint().width() << " wide";
+    f.resize(1, 1);
+    EXPECT_TRUE(lom_pump_until(every_menu_shows)) << "frame " << text_of(f.geometry());
+    EXPECT_EQ(bar->actions().size(), 6);
 }

@@ -18,10 +18,12 @@ struct HcPoint {
 // Room left between two windows for their frames.
 constexpr int HC_WINDOW_GAP = 16;
 
-// The preview's place: where it was kept, unless it would lie under the dialog (which comes
-// to the front whenever the preview is clicked, and would hide it). Then it goes to the
-// dialog's right, or to its left where the screen has no room on the right; with room on
-// neither side it stays where it was.
+// The preview's place on the screen: where it was kept, unless it would lie under the dialog
+// (which comes to the front whenever the preview is clicked, and would hide it). Then it goes
+// beside the dialog: to its right, else its left, else below or above it, where the screen
+// has room. Where it has room on no side, the preview goes where the dialog covers the least
+// of it (in a corner of the screen away from the dialog). Frames are taken HC_WINDOW_GAP
+// larger than the insides; the kept place is on the screen.
 HcPoint hc_preview_place(const HcRect& dialog, const HcRect& preview, const HcRect& screen);
 
 // The hardcopy window's place: dx right of and dy below the terminal window's corner (the

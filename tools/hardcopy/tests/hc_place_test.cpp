@@ -1,7 +1,8 @@
-// Where the viewer's dialog and preview open from places stored far off the screen: each at its
-// own size (the dialog's controls, the preview's picture), wholly on the screen's free area,
-// the preview beside the dialog rather than under it where the screen has room, and the places
-// saved at the end are those on the screen.
+// Where the viewer's dialog and preview open from places stored far off the screen or both at
+// the screen's corner: each at its own size (the dialog's controls, the preview's picture),
+// wholly on the screen's free area, the preview beside the dialog rather than under it where
+// the screen has room (and never wholly under it), and the places saved at the end are those
+// on the screen.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -31,7 +32,7 @@ std::string text_of(const QRect& r)
 TEST(HcPlaceOnScreen, PlacesFarOffTheScreenBringBothWindowsWhollyOntoItAndAreSavedSo)
 {
     hc_test_app();
-    for (const char* v : {"5000", "2147483647"}) {
+    for (const char* v : {"5000", "2147483647", "0"}) {
         SCOPED_TRACE(v);
         PtyTempDir dir;
         LinkPtr link = link_open(dir / "link");
@@ -62,6 +63,9 @@ TEST(HcPlaceOnScreen, PlacesFarOffTheScreenBringBothWindowsWhollyOntoItAndAreSav
             })) << w->windowTitle().toStdString()
                 << " at " << text_of(w->frameGeometry());
         const QRect dialog = d.frameGeometry(), preview = p->frameGeometry();
+        // On any screen some of the preview shows beside the dialog; where the screen has
+        // room for both side by side, all of it.
+        EXPECT_FALSE(dialog.contains(preview)) << text_of(dialog) << " and " << text_of(preview);
         if (dialog.width() + preview.width() + HC_WINDOW_GAP <= area.width()) {
             EXPECT_FALSE(dialog.intersects(preview))
                 << text_of(dialog) << " and " << text_of(preview);
