@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "platform/file_io.h"
@@ -198,9 +199,41 @@ std::string sim_settings_path()
     return sim_settings_place().path;
 }
 
-std::string sim_image_path(const ModelRow& row)
+namespace {
+
+bool regular_file(const std::string& path)
 {
-    return path_dir_part(sim_settings_path()) + sim_image_file_name(row);
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool nothing_at(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+}  // namespace
+
+SimImagePlace sim_image_place(const ModelRow& row, const std::string& program_dir)
+{
+    const std::string dir = program_dir.empty() ? path_program_dir() : program_dir;
+    const std::string beside = path_join(dir, sim_image_file_name(row));
+    const std::string mine = path_join(path_config_dir(), sim_image_file_name(row));
+    SimImagePlace place;
+    if (::access(dir.c_str(), W_OK | X_OK) == 0 &&
+        (nothing_at(beside) || (regular_file(beside) && ::access(beside.c_str(), W_OK) == 0))) {
+        place.write = beside;
+    } else {
+        place.write = mine;
+        std::error_code ignored;
+        std::filesystem::create_directories(path_config_dir(), ignored);
+    }
+    place.read = place.write;
+    for (const std::string& other : {beside, mine})
+        if (!regular_file(place.read) && regular_file(other))
+            place.read = other;
+    return place;
 }
 
 void sim_settings_apply(SimModule& m, const SimSettings& s)

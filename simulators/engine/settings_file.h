@@ -57,12 +57,24 @@ bool sim_settings_write(const ModelRow& row, const SimSettings& s, const std::st
 // The image file's name: the model name with ".bin".
 std::string sim_image_file_name(const ModelRow& row);
 
-// Where the programs keep them: the settings file beside the programs when that directory
-// can be written, else in the user's settings directory; the image file beside it.
+// Where the programs keep the settings file: beside the programs when that directory can be
+// written, else in the user's settings directory.
 std::string sim_settings_path();
 // The same with the line to show when the file beside the programs could not be used.
 SettingsPlace sim_settings_place();
-std::string sim_image_path(const ModelRow& row);
+
+// Where the image file is read from and written to, whatever became of the settings file: it
+// is written beside the programs (program_dir; empty: path_program_dir()) when that directory
+// can be written and nothing else stands there (a folder, a pipe, a file that cannot be
+// written), else in the user's settings directory (made when missing). It is read from there
+// when it exists, else from the other of the two places (an image beside programs that cannot
+// take it back is read there and written to the user's directory after an upload); where
+// neither holds one, the module starts empty (the demonstration programs it).
+struct SimImagePlace {
+    std::string read;
+    std::string write;
+};
+SimImagePlace sim_image_place(const ModelRow& row, const std::string& program_dir = "");
 
 struct SimModule;
 // Hands the settings the firmware uses to the module: the host link's rate (restored at

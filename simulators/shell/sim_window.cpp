@@ -139,8 +139,13 @@ SimWindow::SimWindow(const SimDescription& description, SimStartup startup)
         start_.settings_path = place.path;
         path_settings_say(place, row_.name);
     }
-    if (start_.image_path.empty())
-        start_.image_path = sim_image_path(row_);
+    if (start_.image_path.empty()) {
+        const SimImagePlace place = sim_image_place(row_);
+        start_.image_path = place.read;
+        start_.image_write = place.write;
+    }
+    if (start_.image_write.empty())
+        start_.image_write = start_.image_path;
     if (start_.program_dir.empty())
         start_.program_dir = path_program_dir();
     title_ = QString("QV %1 simulator").arg(model_name(row_));
@@ -992,7 +997,7 @@ void SimWindow::finish()
     com_notifier_ = nullptr;
     com_.reset();
     std::string error;
-    if (!sim_image_save(start_.image_path, m.flash, &error))
+    if (!sim_image_save(start_.image_write, m.flash, &error))
         std::fprintf(stderr, "%s: %s\n", row_.name, error.c_str());
     if (!sim_settings_write(row_, settings_, start_.settings_path, &error))
         std::fprintf(stderr, "%s: %s\n", row_.name, error.c_str());

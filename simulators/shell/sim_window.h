@@ -39,7 +39,8 @@ struct ShellObserver;
 // Where the window keeps its files, and what it was started with.
 struct SimStartup {
     std::string settings_path;  // empty: sim_settings_path()
-    std::string image_path;     // empty: sim_image_path(row)
+    std::string image_path;     // read, and written after an upload; empty: sim_image_place
+    std::string image_write;    // written instead when not empty
     std::string program_dir;    // where the sibling programs and the help file lie
     std::string command_line;   // a file to load at start (may be empty)
     Link* link = nullptr;       // the program link to serve on (null: none)

@@ -38,6 +38,20 @@ constexpr uint64_t WS_FILE_LIMIT = 256u << 20;
         env.write(text);
 }
 
+// What a run has said on the console: how many pieces, and whether its last line is still
+// open (a notice of the link, said as "\n<text>" like the program's own messages, ends none).
+struct WsSaid {
+    uint64_t pieces = 0;
+    bool line_open = false;
+};
+
+// Ends the open line, so that what is said next starts one of its own.
+void end_open_line(WsEnv& env, const WsSaid& said)
+{
+    if (said.line_open)
+        say(env, "\n");
+}
+
 void wait_key(WsEnv& env)
 {
     if (env.keys)
@@ -164,7 +178,7 @@ bool file_to_send(std::string name, std::string& out)
 // what the line has not carried and completes the record (or command) the module was left in,
 // so that the module takes what comes next as commands.
 SendOutcome send_file(PortConfig& pc, const WsOptions& o, std::span<const uint8_t> data, WsEnv& env,
-                      WsStop& stop)
+                      WsStop& stop, const WsSaid& said)
 {
     const bool proto = o.protocol != PROTOCOL_RAW;
     ModuleLink ml = port_link(pc, env, stop);
@@ -179,17 +193,25 @@ SendOutcome send_file(PortConfig& pc, const WsOptions& o, std::span<const uint8_
     paced.fill_limit = MODULE_LONGEST_RECORD;
     paced.stop = [&stop] { return stop.stopped(); };
     int64_t shown = 0;
+    // A figure takes the place of the one before it; after a notice (said meanwhile, on a line
+    // of its own) it starts a new line instead of writing over the notice's end.
+    uint64_t figure_end = said.pieces;
+    const auto figure = [&](int64_t pct, const char* tail) {
+        say(env, "%s%3" PRId64 "%c%s", said.pieces == figure_end ? "\b\b\b\b" : "\n", pct, '%',
+            tail);
+        figure_end = said.pieces;
+    };
     paced.progress = [&](size_t sent, size_t total) {
         const int64_t pct = int64_t(sent) * 100 / int64_t(total);
         if (pct != shown) {
             shown = pct;
-            say(env, "\b\b\b\b%3" PRId64 "%c", pct, '%');
+            figure(pct, "");
         }
         return true;
     };
     const SendOutcome sent = module_link_send_outcome(ml, data, paced);
     if (sent.done())
-        say(env, "\b\b\b\b%3d%c ok ", 100, '%');
+        figure(100, " ok ");
     else if (stop.by_esc())
         say(env, "\naborted by ESC");
     else if (sent.end == SendEnd::FAILED)
@@ -217,8 +239,19 @@ std::vector<std::string> ws_restart_argv(const std::string& terminal, int port, 
     return argv;
 }
 
-int ws_run(const std::vector<std::string>& args, PortConfig& pc, WsEnv& env)
+int ws_run(const std::vector<std::string>& args, PortConfig& pc, WsEnv& given)
 {
+    // Everything is said through the run's own writer, which keeps count of it.
+    WsSaid said;
+    WsEnv env = given;
+    if (given.write)
+        env.write = [&said, write = given.write](std::string_view text) {
+            if (text.empty())
+                return;
+            ++said.pieces;
+            said.line_open = text.back() != '\n';
+            write(text);
+        };
     PortList ports;
     if (env.ports)
         ports = *env.ports;
@@ -299,11 +332,13 @@ int ws_run(const std::vector<std::string>& args, PortConfig& pc, WsEnv& env)
             say(env, "\n%s", link_error_message(LinkError::REMOVED));
             status = WS_EXIT_INCOMPLETE;
         } else if (!file_to_send(o.file, name) || !file_read_all(name, bytes, WS_FILE_LIMIT)) {
+            end_open_line(env, said);
             say(env, "cannot open file %s", name.c_str());
             status = WS_EXIT_NO_FILE;
         } else {
+            end_open_line(env, said);
             say(env, "send %s with %zu bytes:     ", name.c_str(), bytes.size());
-            if (!send_file(pc, o, bytes, env, stop).done())
+            if (!send_file(pc, o, bytes, env, stop, said).done())
                 status = WS_EXIT_INCOMPLETE;
         }
         ended_by = signal_noted();

@@ -3,6 +3,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,7 +13,9 @@
 #include <vector>
 
 #include "platform/ini.h"
+#include "platform/path.h"
 #include "fresh_process.h"
+#include "scoped_environment.h"
 #include "sim_harness.h"
 #include "engine/settings_file.h"
 
@@ -344,7 +347,71 @@ TEST(ImageFile, ARunWithoutProgrammingLeavesTheFileAndAnUploadWritesItBack)
     ASSERT_EQ(back.size(), 65536u);
     EXPECT_EQ(back[100], 7);
     EXPECT_EQ(back[101], 8);
-    EXPECT_EQ(sim_image_path(r).substr(sim_image_path(r).size() - 12), "LOM436-D.bin");
+}
+
+// The image beside the programs is the module's whatever became of the settings file beside it:
+// with a pipe or a folder in the settings file's place the settings go to the user's folder,
+// the image is still read there and written back there only after an upload. An image place
+// that cannot be used is passed over for the user's folder, where an image found is read.
+TEST(ImageFile, TheImageStaysWhereItIsFoundWhateverBecomesOfTheSettings)
+{
+    TempDir dir;
+    ScopedEnvironment env;
+    env.set("XDG_CONFIG_HOME", dir.at("config"));
+    const ModelRow& r = model_row(SIM_LOM436_D);
+    const std::string mine = dir.at("config/dmsuite/LOM436-D.bin");
+    struct Case {
+        const char* name;
+        void (*make)(const std::string& path);
+    };
+    const Case settings_places[] = {
+        {"pipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+        {"folder", [](const std::string& p) { fs::create_directories(p); }},
+    };
+    for (const Case& c : settings_places) {
+        SCOPED_TRACE(c.name);
+        const std::string prog = dir.at(std::string("prog-") + c.name);
+        fs::create_directories(prog);
+        c.make(prog + "/simulator.ini");
+        const std::string beside = prog + "/LOM436-D.bin";
+        write_file(beside, std::string(65536, 'b'));
+        const auto old_time = fs::last_write_time(beside) - std::chrono::hours(1);
+        fs::last_write_time(beside, old_time);
+        ASSERT_NE(path_settings_file(SIM_SETTINGS_FILE, prog).path, prog + "/simulator.ini");
+
+        const SimImagePlace place = sim_image_place(r, prog);
+        EXPECT_EQ(place.read, beside);
+        EXPECT_EQ(place.write, beside);
+        FlashImage img;
+        ASSERT_EQ(sim_image_load(r, sim_settings_defaults(r), place.read, img), ImageLoad::LOADED);
+        EXPECT_EQ(img.bytes[0], 'b');
+        EXPECT_TRUE(sim_image_save(place.write, img));
+        EXPECT_EQ(fs::last_write_time(beside), old_time);
+        EXPECT_FALSE(fs::exists(mine));
+        img.changed = true;
+        EXPECT_TRUE(sim_image_save(place.write, img));
+        EXPECT_NE(fs::last_write_time(beside), old_time);
+        EXPECT_FALSE(fs::exists(mine));
+    }
+
+    // A folder in the image's place: the user's folder, empty at first, then what it holds.
+    const std::string prog = dir.at("prog-image-folder");
+    fs::create_directories(prog + "/LOM436-D.bin");
+    SimImagePlace place = sim_image_place(r, prog);
+    EXPECT_EQ(place.write, mine);
+    EXPECT_EQ(place.read, mine);
+    FlashImage img;
+    EXPECT_EQ(sim_image_load(r, sim_settings_defaults(r), place.read, img), ImageLoad::MISSING);
+    img.changed = true;
+    EXPECT_TRUE(sim_image_save(place.write, img));
+    place = sim_image_place(r, prog);
+    EXPECT_EQ(sim_image_load(r, sim_settings_defaults(r), place.read, img), ImageLoad::LOADED);
+    // Without the folder the image goes beside the programs again, and is read from the user's
+    // folder until then.
+    fs::remove(prog + "/LOM436-D.bin");
+    place = sim_image_place(r, prog);
+    EXPECT_EQ(place.write, prog + "/LOM436-D.bin");
+    EXPECT_EQ(place.read, mine);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "platform/console.h"
 #include "proglink/link_core.h"
 #include "seriallink/com_link.h"
+#include "seriallink/line_note.h"
 #include "seriallink/link_error.h"
 #include "seriallink/proto_frame.h"
 #include "support/pty_memory_module.h"
@@ -275,6 +276,60 @@ TEST_F(WiresendTest, APortThatGoesDuringASendIsSaidSo)
     far.join();
     EXPECT_TRUE(closed.load());
     EXPECT_THAT(out, EndsWith("\n" + std::string(link_error_message(LinkError::REMOVED))));
+}
+
+// A stream of display commands: a send of it notes the line.
+Bytes commands(size_t n)
+{
+    Bytes b;
+    while (b.size() < n)
+        for (char c : std::string("\x1bZL\0\0Hello\0", 10))
+            b.push_back(uint8_t(c));
+    return b;
+}
+
+// What the link says about the line's note stands on lines of its own: the start line that
+// follows the wait for an earlier program's bytes begins a line, and the percentages after a
+// note that cannot be written start a new line instead of writing over the notice's end.
+TEST_F(WiresendTest, NoticesOfTheLinesNoteStandOnLinesOfTheirOwn)
+{
+    const Bytes content = commands(200);
+    const std::string path = file("up.EEP", content);
+    {
+        // An earlier program's raw send still on the line for 2.5 s more (said from 2 s on).
+        PortConfig earlier = link_on_pty(LinkSetup{}, pty, dir);
+        earlier.com.close_pause_ms = 0;
+        ASSERT_TRUE(com_open(earlier, 3, 1200)) << com_last_error(earlier);
+        LineNote n;
+        n.rate = 1200;
+        n.boot = line_note_boot();
+        n.device = earlier.opened.rdev;
+        n.made_ns = earlier.opened.made_ns;
+        n.busy_until_ms = line_note_now_ms() + 2500;
+        std::string why;
+        EXPECT_TRUE(line_note_store(earlier, n, &why)) << why;
+        com_close(earlier);
+    }
+    {
+        FakeModule module(pty, [&](ModuleSide& m) { m.read(content.size(), 10000); });
+        EXPECT_EQ(run({path, "-c3", "-b115200", "-s100"}), WS_EXIT_SENT);
+        EXPECT_THAT(module.finish(), IsEmpty());
+    }
+    EXPECT_THAT(out, StartsWith("\nthe line still carries an earlier program's bytes: up to "));
+    EXPECT_THAT(out,
+                HasSubstr(" at 1200 baud\nsend " + path + " with 200 bytes:     \b\b\b\b 50%"));
+
+    // No note can be written: said once the send has begun.
+    out.clear();
+    file("no-folder", {});
+    pc.ports.notes_dir = dir / "no-folder/lines";
+    {
+        FakeModule module(pty, [&](ModuleSide& m) { m.read(content.size(), 10000); });
+        EXPECT_EQ(run({path, "-c3", "-b115200", "-s100"}), WS_EXIT_SENT);
+        EXPECT_THAT(module.finish(), IsEmpty());
+    }
+    EXPECT_THAT(out, StartsWith("send " + path + " with 200 bytes:     \nline notes cannot be"));
+    EXPECT_THAT(out, EndsWith("next program\n 50%\b\b\b\b100%\b\b\b\b100% ok "));
 }
 
 // A write the line does not take in time gives the send up; what the line has not carried is
