@@ -1,12 +1,12 @@
 #include "gauge_place.h"
 
+#include "platform/window_place.h"
+
 QPoint gauge_preview_place(const QRect& owner, const QSize& size, const QRect& area)
 {
-    QPoint at(owner.right() + 2, owner.top());
-    if (at.x() + size.width() - 1 > area.right()) {
-        at.setX(owner.left() - 1 - size.width());
-        if (at.x() < area.left())
-            at.setX(area.right() + 1 - size.width());
-    }
-    return at;
+    // The rectangles are frames: only the pixel between two of them is left free.
+    const WindowPoint at =
+        window_beside_place({owner.x(), owner.y(), owner.width(), owner.height()}, size.width(),
+                            size.height(), {area.x(), area.y(), area.width(), area.height()}, 1);
+    return {at.x, at.y};
 }

@@ -174,6 +174,11 @@ SendOutcome send_part(Term& t, std::span<const uint8_t> stream, size_t from,
     }
     const size_t total = stream.size() - std::min(from, stream.size());
     paced.stop = [&stop] { return stop.stopped(); };
+    // A figure takes the place of the one before it (or of the send line's last blanks); after
+    // a notice of the link, which ends its line, it starts the new line instead.
+    const auto figure = [&t](int64_t pct, const char* tail) {
+        term_printf(t, "%s%3" PRId64 "%c%s", t.line_open ? "\b\b\b\b" : "", pct, '%', tail);
+    };
     int64_t shown = -1;
     paced.progress = [&](size_t sent, size_t total) {
         if (stop.said())
@@ -181,7 +186,7 @@ SendOutcome send_part(Term& t, std::span<const uint8_t> stream, size_t from,
         const int64_t pct = int64_t(sent) * 100 / int64_t(total);
         if (pct != shown) {
             shown = pct;
-            term_printf(t, "\b\b\b\b%3" PRId64 "%c", pct, '%');
+            figure(pct, "");
         }
         return true;
     };
@@ -189,7 +194,7 @@ SendOutcome send_part(Term& t, std::span<const uint8_t> stream, size_t from,
     paced.stop = {};
     paced.progress = {};
     if (out.done()) {
-        term_printf(t, "\b\b\b\b%3d%c ok ", 100, '%');
+        figure(100, " ok ");
     } else {
         // Raw: what was handed to the line (a block cut in its middle too), less what the stop
         // may have dropped of it.

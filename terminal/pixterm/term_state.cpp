@@ -26,6 +26,8 @@ Term::Term() : pc(port_config_make(TERM_LINK))
 
 void term_out(Term& t, std::string_view text)
 {
+    if (!text.empty())
+        t.line_open = text.back() != '\n';
     if (t.capture)
         t.capture->append(text);
     if (t.con)
@@ -100,8 +102,8 @@ ModuleLink& term_module_link(Term& t)
         // program's end does not wait for it.
         d.ml.settle_stopped = true;
         d.ml.settle_abort = [&t] { return term_end_asked(t); };
-        // What the line's note could not do is said; the work goes on.
-        d.ml.notice = [&t](const std::string& text) { term_printf(t, "\n%s", text.c_str()); };
+        // What the line's note could not do is said on a line of its own; the work goes on.
+        d.ml.notice = [&t](const std::string& text) { term_printf(t, "\n%s\n", text.c_str()); };
         if (sim)
             d.ml.link = t.link;
         else

@@ -154,6 +154,7 @@ struct Term {
     TermPeers peers;
     Console* con = nullptr;
     std::string* capture = nullptr;  // tests: console output is also appended here
+    bool line_open = false;          // what was written last ends with no line end
     Link* link = nullptr;
     uint32_t self = 0;        // our endpoint on the link (the console window)
     std::string program_dir;  // with a trailing '/'
@@ -196,7 +197,7 @@ struct Term {
     std::string title;      // as last shown
 };
 
-// Writes text to the console.
+// Writes text to the console (and notes whether it ended its line).
 void term_out(Term& t, std::string_view text);
 [[gnu::format(printf, 2, 3)]] void term_printf(Term& t, const char* fmt, ...);
 

@@ -150,13 +150,10 @@ void HcDialog::place_preview()
     QRect area = screen_place_area(this);
     if (area.isEmpty())
         area = QRect(0, 0, 1024, 768);
-    const WindowRect a{area.x(), area.y(), area.width(), area.height()};
-    const WindowRect kept = window_rect_on_screen(
-        {window_coord(s_.preview_x), window_coord(s_.preview_y), preview.width(), preview.height()},
-        a, preview.width(), preview.height());
-    const HcPoint at =
-        hc_preview_place({dialog_at_.x(), dialog_at_.y(), dialog.width(), dialog.height()},
-                         {kept.x, kept.y, kept.width, kept.height}, {a.x, a.y, a.width, a.height});
+    const WindowPoint at = window_beside_place(
+        {dialog_at_.x(), dialog_at_.y(), dialog.width(), dialog.height()}, preview.width(),
+        preview.height(), {area.x(), area.y(), area.width(), area.height()}, HC_WINDOW_GAP,
+        WindowPoint{window_coord(s_.preview_x), window_coord(s_.preview_y)});
     hc_window_place(*preview_, {at.x, at.y});
 }
 

@@ -208,14 +208,17 @@ TEST(GaugeDialog, PreviewAnimatesBackAndForthAndTakesTheGaugesOutline)
 
 TEST(GaugeDialog, PreviewShowsTheWholePictureOnTheScreen)
 {
-    // Beside the dialog's frame on its right, else its left, else against the screen's right
-    // edge, level with its top (the window's placement then keeps it inside the screen).
-    const QRect area(0, 0, 1280, 1024);
+    // Beside the dialog's frame on its right, else its left, level with its top; else below
+    // it; with room on no side, where the dialog covers the least of it: on a 640 x 480
+    // screen the far corner, against the right edge where the dialog covers all of the screen.
+    const QRect area(0, 0, 1280, 1024), vga(0, 0, 640, 480);
     const QSize size(250, 170);
     EXPECT_EQ(gauge_preview_place(QRect(100, 50, 800, 700), size, area), QPoint(901, 50));
     EXPECT_EQ(gauge_preview_place(QRect(400, 50, 800, 700), size, area), QPoint(149, 50));
-    EXPECT_EQ(gauge_preview_place(QRect(100, 50, 1100, 700), size, area), QPoint(1030, 50));
-    EXPECT_EQ(gauge_preview_place(QRect(100, 900, 800, 700), size, area), QPoint(901, 900));
+    EXPECT_EQ(gauge_preview_place(QRect(100, 50, 1100, 700), size, area), QPoint(100, 751));
+    EXPECT_EQ(gauge_preview_place(QRect(100, 900, 800, 700), size, area), QPoint(901, 854));
+    EXPECT_EQ(gauge_preview_place(QRect(0, 0, 500, 400), size, vga), QPoint(390, 310));
+    EXPECT_EQ(gauge_preview_place(QRect(0, 0, 851, 760), size, vga), QPoint(390, 0));
 
     // The designer's own preview: the picture whole inside the screen, the window as large as
     // the picture (the outermost labels stand on its first and last columns).

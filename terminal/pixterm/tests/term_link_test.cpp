@@ -23,6 +23,7 @@
 #include "platform/file_io.h"
 #include "seriallink/com_link.h"
 #include "seriallink/identify.h"
+#include "seriallink/line_note.h"
 #include "seriallink/proto_frame.h"
 #include "support/pty_memory_module.h"
 #include "support/pty_module.h"
@@ -30,11 +31,13 @@
 #include "term_hardcopy.h"
 #include "term_loop.h"
 #include "term_send.h"
+#include "term_start.h"
 
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
+using ::testing::StartsWith;
 
 namespace {
 
@@ -264,6 +267,59 @@ TEST_F(TermPty, AFileBeyondWhatThePortHoldsGoesWholeAtALowRate)
     EXPECT_EQ(t.pc.written, content.size());
     module.stop();
     EXPECT_THAT(module.failures(), IsEmpty());
+}
+
+// What the link says about the line's note stands on a line of its own: the send line after
+// the wait for an earlier program's bytes begins a line, and the percentages after a note that
+// cannot be written start the notice's next line instead of writing over its end.
+TEST_F(TermPty, NoticesOfTheLinesNoteStandOnLinesOfTheirOwn)
+{
+    Bytes content;
+    while (content.size() < 200)
+        for (char c : std::string("\x1bZL\0\0Hello\0", 10))
+            content.push_back(uint8_t(c));
+    const std::string path = dir / "up.EEP";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(content.data()), std::streamsize(content.size()));
+    {
+        // An earlier program's raw send still on the line for 2.5 s more (said from 2 s on).
+        PortConfig earlier = link_on_pty(LinkSetup{}, pty, dir);
+        earlier.com.close_pause_ms = 0;
+        ASSERT_TRUE(com_open(earlier, 3, 1200)) << com_last_error(earlier);
+        LineNote n;
+        n.rate = 1200;
+        n.boot = line_note_boot();
+        n.device = earlier.opened.rdev;
+        n.made_ns = earlier.opened.made_ns;
+        n.busy_until_ms = line_note_now_ms() + 2500;
+        std::string why;
+        EXPECT_TRUE(line_note_store(earlier, n, &why)) << why;
+        com_close(earlier);
+    }
+    t.pc.handshake = 0;
+    t.tl.port = 3;
+    t.tl.baud = 9600;
+    ASSERT_TRUE(term_open_line(t, 3, 9600)) << com_last_error(t.pc);
+    {
+        FakeModule module(pty, [&](ModuleSide& m) { m.read(content.size(), 10000); });
+        EXPECT_EQ(term_send_file(t, path), TermSent::SENT) << out;
+        EXPECT_THAT(module.finish(), IsEmpty());
+    }
+    EXPECT_THAT(out, StartsWith("\nthe line still carries an earlier program's bytes: up to "));
+    EXPECT_THAT(out,
+                HasSubstr(" at 1200 baud\nsend " + path + " with 200 bytes:     \b\b\b\b 48%"));
+
+    // No note can be written: said once the send has begun.
+    out.clear();
+    std::ofstream(dir / "no-folder").put('x');
+    t.pc.ports.notes_dir = dir / "no-folder/lines";
+    {
+        FakeModule module(pty, [&](ModuleSide& m) { m.read(content.size(), 10000); });
+        EXPECT_EQ(term_send_file(t, path), TermSent::SENT) << out;
+        EXPECT_THAT(module.finish(), IsEmpty());
+    }
+    EXPECT_THAT(out, StartsWith("send " + path + " with 200 bytes:     \nline notes cannot be"));
+    EXPECT_THAT(out, EndsWith("next program\n 48%\b\b\b\b 96%\b\b\b\b100%\b\b\b\b100% ok "));
 }
 
 TEST_F(TermPty, ScanFindsTwoModulesAndSelectsTheFirst)

@@ -1,8 +1,8 @@
-// Where the viewer's windows go on the screen: the preview beside the dialog rather than
-// under it, the console terminal's hardcopy window near the terminal it belongs to, and a
-// message of a window beside that window, never over it. A
-// rectangle here is a window's frame corner with the size of its inside (the frame itself is
-// not known before the window manager has put one around the window).
+// Where the viewer's windows go on the screen: the console terminal's hardcopy window near the
+// terminal it belongs to, and a message of a window beside that window, never over it (the
+// preview goes beside the dialog by platform/window_place.h). A rectangle here is a window's
+// frame corner with the size of its inside (the frame itself is not known before the window
+// manager has put one around the window).
 #pragma once
 
 #include <optional>
@@ -15,16 +15,8 @@ struct HcPoint {
     int x = 0, y = 0;
 };
 
-// Room left between two windows for their frames.
+// Room left between two windows for their frames (also the preview's beside the dialog).
 constexpr int HC_WINDOW_GAP = 16;
-
-// The preview's place on the screen: where it was kept, unless it would lie under the dialog
-// (which comes to the front whenever the preview is clicked, and would hide it). Then it goes
-// beside the dialog: to its right, else its left, else below or above it, where the screen
-// has room. Where it has room on no side, the preview goes where the dialog covers the least
-// of it (in a corner of the screen away from the dialog). Frames are taken HC_WINDOW_GAP
-// larger than the insides; the kept place is on the screen.
-HcPoint hc_preview_place(const HcRect& dialog, const HcRect& preview, const HcRect& screen);
 
 // The hardcopy window's place: dx right of and dy below the terminal window's corner (the
 // screen's corner when the desktop does not tell where the terminal is), moved in so that
