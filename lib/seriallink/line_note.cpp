@@ -165,20 +165,31 @@ bool fill_of(std::string_view line, UploadFill& f)
     return true;
 }
 
+// The notes' folder; "" where there is none (no home folder).
 std::string notes_dir(const PortSystem& sys)
 {
     if (!sys.notes_dir.empty())
         return sys.notes_dir;
-    return path_join(path_state_dir(), "lines");
+    const std::string state = path_state_dir();
+    return state.empty() ? std::string() : path_join(state, "lines");
+}
+
+// Why no note can be written where there is no notes' folder.
+std::string no_folder_text()
+{
+    return "no folder for them: HOME is not set and the user database names no home folder for "
+           "user " +
+           std::to_string(::getuid());
 }
 
 // Where earlier versions kept the notes: "lines" beside the port table; "" where no note of an
-// earlier version is looked for (a folder of notes given, or that same folder).
+// earlier version is looked for (a folder of notes given, or that same folder, or no port table).
 std::string legacy_dir(const PortSystem& sys)
 {
-    if (!sys.notes_dir.empty())
+    const std::string table = port_table_path(sys);
+    if (!sys.notes_dir.empty() || table.empty())
         return {};
-    const std::string dir = path_join(path_dir_part(port_table_path(sys)), "lines");
+    const std::string dir = path_join(path_dir_part(table), "lines");
     return dir == notes_dir(sys) ? std::string() : dir;
 }
 
@@ -245,7 +256,8 @@ std::string note_file(const std::string& dir, const PortConfig& pc)
 // The note's file in the notes folder.
 std::string home_path(const PortConfig& pc)
 {
-    return note_file(notes_dir(pc.ports), pc);
+    const std::string dir = notes_dir(pc.ports);
+    return dir.empty() ? std::string() : note_file(dir, pc);
 }
 
 // Where an earlier version kept the note; "" where none is looked for.
@@ -319,9 +331,14 @@ int overwrite_note(const std::string& path, std::string& text)
 // (in its folder, made where it is missing), else, where no new file can be made (a full disk, a
 // folder that cannot be written), the note file that stands there, overwritten in its place.
 // The file written stays open: its descriptor; -1 with why (the deepest folder of the path that
-// stands, and the system's reason) where it could be written nowhere.
+// stands, and the system's reason) where it could be written nowhere. Empty: there is no
+// notes' folder.
 int write_note(const std::string& path, std::string& text, std::string& why)
 {
+    if (path.empty()) {
+        why = no_folder_text();
+        return -1;
+    }
     why = make_folder(path_dir_part(path));
     if (!why.empty())
         return -1;

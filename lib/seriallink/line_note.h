@@ -20,7 +20,8 @@
 // ($XDG_STATE_HOME, else ~/.local/state), one file per line, written by a new file that takes
 // the old one's place, else (no new file can be made: a full disk) over the old one in its place.
 // A note that earlier versions left in "lines" beside the port table is moved there when it is
-// read, and removed once a note is written or dropped.
+// read, and removed once a note is written or dropped. Where there is no home folder (HOME
+// unset and none in the user database) there is no notes' folder: no note is kept.
 #pragma once
 
 #include <cstdint>

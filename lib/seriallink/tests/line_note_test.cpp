@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "eventually.h"
+#include "fresh_process.h"
 #include "platform/clock.h"
 #include "platform/file_io.h"
 #include "platform/path.h"
@@ -572,6 +575,39 @@ TEST_F(LineNoteOnPort, AKeeperThatCannotWriteSaysWhyAndTriesNoMore)
     keeper.ended({}, 0);
     EXPECT_EQ(keeper.failure(), first);
     EXPECT_FALSE(std::filesystem::exists(pc.ports.notes_dir));
+}
+
+// Without a home folder (no HOME, and no entry for the user in the user database) there is no
+// folder for the notes: none is read, and writing one says why, also for a keeper.
+TEST_F(LineNoteOnPort, WithoutAHomeFolderNoNoteIsKept)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a user without an entry takes root to become";
+    pc.ports.notes_dir.clear();
+    pc.ports.table_file.clear();
+    FreshProcess how;
+    how.limit = EVENTUALLY_DEADLINE;
+    EXPECT_TRUE(in_fresh_process(
+        [&] {
+            constexpr uid_t NO_ENTRY = 54321;
+            ASSERT_EQ(::getpwuid(NO_ENTRY), nullptr);
+            ASSERT_EQ(::setresuid(NO_ENTRY, NO_ENTRY, NO_ENTRY), 0);
+            for (const char* name : {"HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME"})
+                ::unsetenv(name);
+            const std::string none = "no folder for them: HOME is not set and the user database "
+                                     "names no home folder for user 54321";
+            std::string why;
+            EXPECT_FALSE(line_note_store(pc, own(), &why));
+            EXPECT_EQ(why, none);
+            EXPECT_EQ(line_note_unwritten(why),
+                      "line notes cannot be written (" + none +
+                          "): a send cut now cannot be completed by the next program");
+            LineNote out;
+            EXPECT_EQ(line_note_read(pc, {}, out, &why), LineNoteRead::NONE);
+            LineNoteKeeper keeper(&pc, stream_of_record());
+            EXPECT_EQ(keeper.failure(), none);
+        },
+        how));
 }
 
 // The write-protect test's byte goes into the note of the port (a new one when there is none,
