@@ -2,6 +2,7 @@
 #include "seriallink/line_note.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -203,6 +204,14 @@ bool same_line(const LineNote& n, const PortConfig& pc)
     return pc.opened.pty && n.device == pc.opened.rdev && n.made_ns == pc.opened.made_ns;
 }
 
+// Whether errno, from a call on a note's path, says that nothing can stand there: nothing does,
+// a file stands in the place of a folder of the path, or the path is longer than the system
+// takes.
+bool nothing_there(int error)
+{
+    return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG;
+}
+
 // The note file's bytes, read without following a link or waiting on a pipe; false with why
 // when what stands there is no note file, "" when nothing does.
 bool read_note_file(const std::string& path, std::vector<uint8_t>& out, std::string& why)
@@ -210,8 +219,7 @@ bool read_note_file(const std::string& path, std::vector<uint8_t>& out, std::str
     why.clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        // Nothing stands there, also where a file stands in the place of a folder of the path.
-        if (errno != ENOENT && errno != ENOTDIR)
+        if (!nothing_there(errno))
             why = errno == ELOOP ? std::string("it is a symbolic link") : std::strerror(errno);
         return false;
     }
@@ -337,6 +345,11 @@ int write_note(const std::string& path, std::string& text, std::string& why)
 {
     if (path.empty()) {
         why = no_folder_text();
+        return -1;
+    }
+    // A path longer than the system takes: no folder of it is made.
+    if (path.size() >= PATH_MAX) {
+        why = without_slash(path_dir_part(path)) + ": " + std::strerror(ENAMETOOLONG);
         return -1;
     }
     why = make_folder(path_dir_part(path));
@@ -605,7 +618,7 @@ bool line_note_drop(const PortConfig& pc, std::string* why)
     if (!legacy.empty() && !legacy_stays)
         ::rmdir(without_slash(path_dir_part(legacy)).c_str());
     if (!legacy_stays) {
-        if (::remove(path.c_str()) == 0 || errno == ENOENT)
+        if (::remove(path.c_str()) == 0 || nothing_there(errno))
             return true;
         error = errno;
     }

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -575,6 +576,26 @@ TEST_F(LineNoteOnPort, AKeeperThatCannotWriteSaysWhyAndTriesNoMore)
     keeper.ended({}, 0);
     EXPECT_EQ(keeper.failure(), first);
     EXPECT_FALSE(std::filesystem::exists(pc.ports.notes_dir));
+}
+
+// A notes' folder so deep that a note's path is longer than the system takes: no note can stand
+// there, so none is read or named, and writing one says why (the folder and the system's
+// reason), once for a keeper, without making any folder of it.
+TEST_F(LineNoteOnPort, ANotesFolderTooLongForTheSystemHoldsNoNote)
+{
+    std::string deep = dir / "long";
+    while (deep.size() < PATH_MAX)
+        deep += "/" + std::string(200, 'd');
+    pc.ports.notes_dir = deep;
+    LineNote out;
+    std::string why;
+    EXPECT_EQ(line_note_read(pc, {}, out, &why), LineNoteRead::NONE) << why;
+    EXPECT_TRUE(line_note_drop(pc, &why)) << why;
+    EXPECT_FALSE(line_note_store(pc, own(), &why));
+    EXPECT_EQ(why, deep + ": File name too long");
+    LineNoteKeeper keeper(&pc, stream_of_record());
+    EXPECT_EQ(keeper.failure(), why);
+    EXPECT_FALSE(std::filesystem::exists(dir / "long"));
 }
 
 // Without a home folder (no HOME, and no entry for the user in the user database) there is no
