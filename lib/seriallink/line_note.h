@@ -20,8 +20,10 @@
 // ($XDG_STATE_HOME, else ~/.local/state), one file per line, written by a new file that takes
 // the old one's place, else (no new file can be made: a full disk) over the old one in its place.
 // A note that earlier versions left in "lines" beside the port table is moved there when it is
-// read, and removed once a note is written or dropped. Where there is no home folder (HOME
-// unset and none in the user database) there is no notes' folder: no note is kept.
+// read, and removed once a note is written or dropped. One that cannot be removed (a read-only
+// folder) is taken over once: "<port>.earlier" in the notes' folder records which file it was,
+// so that it is not taken again when the note of now is missing. Where there is no home folder
+// (HOME unset and none in the user database) there is no notes' folder: no note is kept.
 #pragma once
 
 #include <cstdint>
@@ -96,6 +98,11 @@ LineNoteRead line_note_read(const PortConfig& pc, const LineNoteBounds& bounds, 
                             std::string* why = nullptr);
 // line_note_read with the widest bounds: true when a note was taken.
 bool line_note_load(const PortConfig& pc, LineNote& out);
+
+// The note an earlier version left beside the port table for the port pc has open, where it
+// still stands once taken over (a note of now stands, or it was taken once) and cannot be removed
+// (a read-only folder): its path, with why; "" where none stays (one that can be is removed).
+std::string line_note_earlier_stays(const PortConfig& pc, std::string* why = nullptr);
 
 // Removes the note of the port pc has open (whatever stands at its path, and a note of an
 // earlier version). A note file that cannot be removed is overwritten in its place by one that
