@@ -783,14 +783,29 @@ LineNoteKeeper::~LineNoteKeeper()
         if (!held)
             fill_ = fill_over(lo, hi);
     }
-    const int64_t busy = (now_ms >= 0 ? now_ms : line_note_now_ms()) + std::max(line_ms, 0);
-    if (fill_ == note_.fill && busy <= note_.busy_until_ms && !larger)
+    const int64_t now = now_ms >= 0 ? now_ms : line_note_now_ms();
+    const int64_t busy = now + std::max(line_ms, 0);
+    if (fill_ == note_.fill && busy <= note_.busy_until_ms && !larger) {
+        // Nothing to change: a note file removed meanwhile is still written anew.
+        waiting(now);
         return;
+    }
     note_.fill = fill_;
     // Noted a while ahead, so that a steady send rewrites the note for its fill alone.
     if (busy > note_.busy_until_ms)
         note_.busy_until_ms = busy + BUSY_AHEAD_MS;
     update(false);
+}
+
+void LineNoteKeeper::look()
+{
+    const int64_t now = line_note_now_ms();
+    if (now >= looked_ms_ && now - looked_ms_ < LOOK_MS)
+        return;
+    looked_ms_ = now;
+    struct stat st;  // filled by fstat
+    if (::fstat(fd_, &st) != 0 || st.st_nlink == 0)
+        update(true);
 }
 
 void LineNoteKeeper::left(size_t lo, size_t hi, int line_ms)

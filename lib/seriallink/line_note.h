@@ -161,6 +161,16 @@ public:
     // line_note_store says it; once it could not, the keeper tries no more. A note file removed
     // during the send (or its folder) is written anew where it belongs.
     const std::string& failure() const { return failure_; }
+    // The send waits (the line holds its bytes back, an answer is awaited): a note file removed
+    // meanwhile is written anew. It looks at the file every LOOK_MS at most (at now_ms on the
+    // notes' clock; -1: read now); a send whose waits call it at least every COM_WAIT_LOOK_MS
+    // has its note back within a second. going() looks too.
+    void waiting(int64_t now_ms = -1)
+    {
+        if (pc_ && fd_ >= 0 && !(now_ms >= looked_ms_ && now_ms - looked_ms_ < LOOK_MS))
+            look();
+    }
+    static constexpr int64_t LOOK_MS = 500;
 
     ~LineNoteKeeper();
     LineNoteKeeper(const LineNoteKeeper&) = delete;
@@ -168,6 +178,8 @@ public:
 
 private:
     void update(bool durable);
+    // waiting()'s look at the note file.
+    [[gnu::noinline]] void look();
     bool patch();
     // The note's text formatted anew and written whole.
     [[gnu::noinline]] void rewrite(bool durable);
@@ -195,7 +207,8 @@ private:
     int written_chunk_ = 0;
     std::string text_;  // and its text, with where the numbers of the fill, the busy time
     size_t fill_at_ = 0, busy_at_ = 0, chunk_at_ = 0;  // and the chunk stand (0: nowhere)
-    int fd_ = -1;        // the note file written, kept open for the updates
-    size_t length_ = 0;  // and its length
+    int fd_ = -1;            // the note file written, kept open for the updates
+    size_t length_ = 0;      // and its length
+    int64_t looked_ms_ = 0;  // when waiting() last looked at the file
     std::string failure_;
 };

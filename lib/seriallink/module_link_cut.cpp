@@ -288,8 +288,21 @@ SendTally::SendTally(ModuleLink& ml, std::span<const uint8_t> stream, size_t fil
                     : size_t(int64_t(wait_ms) * std::max(ml.pc->baud, 0) / MS_BYTES_TEN_BITS);
             counted_ = true;
         }
+        // A note removed while the line holds the send back is written anew meanwhile.
+        waited_pc_ = ml.pc;
+        port_waited_ = std::exchange(ml.pc->on_wait, [this] {
+            note_.waiting();
+            if (port_waited_)
+                port_waited_();
+        });
     }
     say_note_failure();
+}
+
+SendTally::~SendTally()
+{
+    if (waited_pc_)
+        waited_pc_->on_wait = std::move(port_waited_);
 }
 
 void SendTally::say_note_failure()

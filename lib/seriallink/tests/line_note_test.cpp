@@ -5,14 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "eventually.h"
@@ -21,6 +26,7 @@
 #include "platform/file_io.h"
 #include "platform/path.h"
 #include "seriallink/com_link.h"
+#include "seriallink/module_link.h"
 #include "scoped_environment.h"
 #include "support/pty_module.h"
 
@@ -629,6 +635,56 @@ TEST_F(LineNoteOnPort, WithoutAHomeFolderNoNoteIsKept)
             EXPECT_EQ(keeper.failure(), none);
         },
         how));
+}
+
+// A note removed while the send waits on a line that holds its bytes back (a far end that reads
+// nothing: a pseudo-terminal whose master is not read) is written anew while the send still
+// waits, as the send's waits give the keeper its turn.
+TEST_F(LineNoteOnPort, ANoteRemovedWhileTheLineHoldsTheSendIsWrittenAnew)
+{
+    // One long record (its fill, held to the limit, stays the same all along), longer than a
+    // pseudo-terminal holds.
+    Bytes s = {0x1B, '&', 'E', 0, 0, 0xFF, 0xFF, 'W'};
+    s.insert(s.end(), 0xFFFF, 'x');
+    ASSERT_TRUE(com_set_baud(pc, 1200));  // what the line holds takes minutes at this rate
+    std::atomic<bool> stop{false}, done{false};
+    pc.cancel = [&stop] { return stop.load(); };
+    ModuleLink ml{.pc = &pc};
+    PacedSendOptions opt;
+    opt.chunk = 256;
+    opt.fill_limit = 100;
+    std::thread sender([&] {
+        module_link_send_outcome(ml, s, opt);
+        done = true;
+    });
+    // Ends the send however the case ends.
+    const std::unique_ptr<std::thread, std::function<void(std::thread*)>> ending(
+        &sender, [this, &stop](std::thread* t) {
+            stop = true;
+            t->join();
+            pc.cancel = nullptr;
+        });
+    const auto held = [&] {
+        int n = 0;
+        return ::ioctl(pty.master_fd(), FIONREAD, &n) == 0 ? n : -1;
+    };
+    // Once the line takes no more (the master's reading side is full), the send waits in its
+    // write.
+    ASSERT_TRUE(eventually([&] { return held() >= 4000; }));
+    for (int before = held();
+         !holds_throughout([&] { return held() == before; }, std::chrono::milliseconds(300));)
+        before = held();
+    const std::string path = line_note_path(pc);
+    ASSERT_TRUE(std::filesystem::remove(path));
+    const auto removed = std::chrono::steady_clock::now();
+    EXPECT_TRUE(eventually([&] { return std::filesystem::exists(path); }));
+    const auto back = std::chrono::steady_clock::now() - removed;
+    EXPECT_FALSE(done.load()) << "written anew only as the send ended";
+    RecordProperty("note_back_ms",
+                   int(std::chrono::duration_cast<std::chrono::milliseconds>(back).count()));
+    LineNote n;
+    ASSERT_TRUE(file_note(n));
+    EXPECT_EQ(n.fill.bytes, 100u);
 }
 
 // The write-protect test's byte goes into the note of the port (a new one when there is none,
