@@ -11,6 +11,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -225,18 +226,35 @@ std::string path_program_dir()
     return dir;
 }
 
+std::string path_home_dir()
+{
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return home;
+    // The user's entry in the system's user database (a service started without HOME).
+    const long hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buf(hint > 0 ? size_t(hint) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    while (::getpwuid_r(::getuid(), &entry, buf.data(), buf.size(), &found) == ERANGE &&
+           buf.size() < (size_t(1) << 20))
+        buf.resize(buf.size() * 2);
+    if (found && found->pw_dir && found->pw_dir[0] == '/')
+        return found->pw_dir;
+    return {};
+}
+
 // The suite's folder in the base folder the variable names (an absolute path), else in `under`
-// of the home folder (of the program's folder where no home is set).
+// of the home folder; "" where there is no home folder.
 static std::string path_base_dir(const char* variable, const char* under)
 {
     const char* xdg = std::getenv(variable);
     if (xdg && xdg[0] == '/')
         return path_join(xdg, "dmsuite");
-    const std::string inside = path_join(under, "dmsuite");
-    const char* home = std::getenv("HOME");
-    if (home && home[0])
-        return path_join(home, inside);
-    return path_join(path_program_dir(), inside);
+    const std::string home = path_home_dir();
+    if (home.empty())
+        return {};
+    return path_join(home, path_join(under, "dmsuite"));
 }
 
 std::string path_config_dir()
@@ -259,6 +277,17 @@ SettingsPlace path_settings_file(const std::string& name, const std::string& pro
         (there == Entry::NONE || (there == Entry::REGULAR && file_writable(beside))))
         return {beside, ""};
     std::string cfg = path_config_dir();
+    if (cfg.empty()) {
+        // No home folder: the settings have no other place. A regular file beside the program
+        // is still read.
+        if (there == Entry::OTHER)
+            return {"", beside + " is " + kind +
+                            ", not a settings file, and no home folder is known to keep the "
+                            "settings in: they are not kept"};
+        return {beside, beside +
+                            " cannot be written and no home folder is known to keep the settings "
+                            "in: changes to them are not kept"};
+    }
     make_dirs(cfg);
     SettingsPlace place{path_join(cfg, name), ""};
     if (there == Entry::OTHER) {

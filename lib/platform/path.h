@@ -25,11 +25,17 @@ bool path_iequal(std::string_view a, std::string_view b);
 // Directory of the running executable (from /proc/self/exe), without a trailing '/'.
 std::string path_program_dir();
 
-// Per-user settings directory: $XDG_CONFIG_HOME/dmsuite, else $HOME/.config/dmsuite.
+// The user's home folder: $HOME where it is an absolute path, else the home folder the system's
+// user database gives the user; "" where neither names one.
+std::string path_home_dir();
+
+// Per-user settings directory: $XDG_CONFIG_HOME/dmsuite (an absolute path), else
+// .config/dmsuite in path_home_dir(); "" where there is no home folder.
 std::string path_config_dir();
 
 // Per-user state directory (what a program keeps between runs that is no setting):
-// $XDG_STATE_HOME/dmsuite, else $HOME/.local/state/dmsuite.
+// $XDG_STATE_HOME/dmsuite (an absolute path), else .local/state/dmsuite in path_home_dir(); ""
+// where there is no home folder.
 std::string path_state_dir();
 
 // Where the settings file `name` is read and written, and what the program tells its user
@@ -48,6 +54,8 @@ struct SettingsPlace {
 // Nothing here ever waits: a file beside the program that is no regular file (nor a link to
 // one) is never opened; it is not used, not copied, and named in the note. Neither is one
 // larger than a settings file can be (INI_MAX_BYTES) copied: the user's copy starts empty.
+// Where there is no home folder either, the file beside the program is the place (read, and
+// written where it can be), or none ("") where no regular file stands there; the note says so.
 SettingsPlace path_settings_file(const std::string& name, const std::string& program_dir = "");
 
 // Tells the user the place's note, when it has one, on standard error as one line after the

@@ -621,6 +621,8 @@ bool stop_asked(const SerialStop& stop)
 int wait_or_stop(SerialDevice& dev, short events, int ms, const SerialStop& stop)
 {
     constexpr int TICK = 10;
+    if (stop.waiting && *stop.waiting)
+        (*stop.waiting)();
     const bool watched = stop.asked && *stop.asked;
     pollfd p[2] = {{dev.fd, events, 0}, {stop.fd, POLLIN, 0}};
     const int n = watched && stop.fd >= 0 ? 2 : 1;

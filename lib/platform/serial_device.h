@@ -235,6 +235,9 @@ bool serial_wait_input(SerialDevice& dev, int ms);
 struct SerialStop {
     const std::function<bool()>* asked = nullptr;
     int fd = -1;
+    // Called at each wake of a wait (every 100 ms at least), so that its caller's upkeep goes on
+    // meanwhile (null or empty: nothing).
+    const std::function<void()>* waiting = nullptr;
 };
 
 // Writes n bytes, waiting for room in the output queue for at most timeout_ms milliseconds

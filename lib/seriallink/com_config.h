@@ -62,6 +62,9 @@ struct LinkSetup {
 constexpr int SP_SHORT_MAX = 2042;
 constexpr int SP_FRAME_MAX = SP_SHORT_MAX + 5;
 
+// The longest a wait on the line sleeps between calls of PortConfig::on_wait.
+constexpr int COM_WAIT_LOOK_MS = 250;
+
 enum class LinkType { NONE, COM, PROGRAMMER };
 
 // A frame that went out whole and whose acknowledge wait a cancel ended: the module may take
@@ -122,6 +125,10 @@ struct PortConfig {
     // up, rather than waking each tick to ask cancel; while the descriptor stays readable
     // (its owner has not emptied it yet) the read asks once a tick again.
     int cancel_fd = -1;
+    // Called while a call waits on the line (for room in the output, for CTS, for an answer, in
+    // a pause of the module link) at least every COM_WAIT_LOOK_MS, so that what a send keeps
+    // current goes on meanwhile (its line's note). Empty: nothing is called.
+    std::function<void()> on_wait;
 
     ComOptions com{};
     ProtoTiming timing{};

@@ -23,6 +23,8 @@ void com_reopen_programmer(PortConfig& pc);
 bool com_cancelled(const PortConfig& pc);
 // The caller's cancel as a stop of the device's waits for its output.
 SerialStop com_stop(const PortConfig& pc);
+// Calls pc.on_wait, where there is one: a wait on the line goes on.
+void com_waiting(const PortConfig& pc);
 
 // The device at path, whose inode is st (nothing for what is no character device).
 ComDevice com_device_of(const std::string& path, const struct stat& st);

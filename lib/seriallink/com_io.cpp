@@ -23,6 +23,7 @@ LinkError cts_wait(PortConfig& pc)
     for (;;) {
         if (!com_held(pc))
             return LinkError::NONE;
+        com_waiting(pc);
         if (serial_hung_up(pc.dev))
             return LinkError::REMOVED;
         if (com_cancelled(pc))
@@ -40,9 +41,15 @@ bool com_cancelled(const PortConfig& pc)
     return pc.cancel && pc.cancel();
 }
 
+void com_waiting(const PortConfig& pc)
+{
+    if (pc.on_wait)
+        pc.on_wait();
+}
+
 SerialStop com_stop(const PortConfig& pc)
 {
-    return {.asked = &pc.cancel, .fd = pc.cancel_fd};
+    return {.asked = &pc.cancel, .fd = pc.cancel_fd, .waiting = &pc.on_wait};
 }
 
 int com_line_ms(const PortConfig& pc, long n)
@@ -179,7 +186,11 @@ long com_read(PortConfig& pc, uint8_t* buf, size_t n, int ticks)
             com_fail(pc, LinkError::CANCELLED);
             return long(have);
         }
-        tick_wait_input_or(pc.dev, deadline, pc.cancel_fd);
+        com_waiting(pc);
+        // With something to call as it waits, in steps of COM_WAIT_LOOK_MS at most.
+        const int32_t step = tick_deadline(COM_WAIT_LOOK_MS / TICK_MS);
+        tick_wait_input_or(pc.dev, pc.on_wait ? tick_first(step, deadline) : deadline,
+                           pc.cancel_fd);
     }
 }
 

@@ -2,6 +2,7 @@
 #include "seriallink/line_note.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -165,20 +166,31 @@ bool fill_of(std::string_view line, UploadFill& f)
     return true;
 }
 
+// The notes' folder; "" where there is none (no home folder).
 std::string notes_dir(const PortSystem& sys)
 {
     if (!sys.notes_dir.empty())
         return sys.notes_dir;
-    return path_join(path_state_dir(), "lines");
+    const std::string state = path_state_dir();
+    return state.empty() ? std::string() : path_join(state, "lines");
+}
+
+// Why no note can be written where there is no notes' folder.
+std::string no_folder_text()
+{
+    return "no folder for them: HOME is not set and the user database names no home folder for "
+           "user " +
+           std::to_string(::getuid());
 }
 
 // Where earlier versions kept the notes: "lines" beside the port table; "" where no note of an
-// earlier version is looked for (a folder of notes given, or that same folder).
+// earlier version is looked for (a folder of notes given, or that same folder, or no port table).
 std::string legacy_dir(const PortSystem& sys)
 {
-    if (!sys.notes_dir.empty())
+    const std::string table = port_table_path(sys);
+    if (!sys.notes_dir.empty() || table.empty())
         return {};
-    const std::string dir = path_join(path_dir_part(port_table_path(sys)), "lines");
+    const std::string dir = path_join(path_dir_part(table), "lines");
     return dir == notes_dir(sys) ? std::string() : dir;
 }
 
@@ -192,20 +204,31 @@ bool same_line(const LineNote& n, const PortConfig& pc)
     return pc.opened.pty && n.device == pc.opened.rdev && n.made_ns == pc.opened.made_ns;
 }
 
-// The note file's bytes, read without following a link or waiting on a pipe; false with why
-// when what stands there is no note file, "" when nothing does.
-bool read_note_file(const std::string& path, std::vector<uint8_t>& out, std::string& why)
+// Whether errno, from a call on a note's path, says that nothing can stand there: nothing does,
+// a file stands in the place of a folder of the path, or the path is longer than the system
+// takes.
+bool nothing_there(int error)
+{
+    return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG;
+}
+
+// The note file's bytes, read without following a link or waiting on a pipe (seen: what stands
+// there, when asked); false with why when what stands there is no note file, "" when nothing
+// does.
+bool read_note_file(const std::string& path, std::vector<uint8_t>& out, std::string& why,
+                    struct stat* seen = nullptr)
 {
     why.clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        // Nothing stands there, also where a file stands in the place of a folder of the path.
-        if (errno != ENOENT && errno != ENOTDIR)
+        if (!nothing_there(errno))
             why = errno == ELOOP ? std::string("it is a symbolic link") : std::strerror(errno);
         return false;
     }
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0;
+    if (ok && seen)
+        *seen = st;
     if (!ok)
         why = std::strerror(errno);
     else if (!S_ISREG(st.st_mode))
@@ -245,7 +268,8 @@ std::string note_file(const std::string& dir, const PortConfig& pc)
 // The note's file in the notes folder.
 std::string home_path(const PortConfig& pc)
 {
-    return note_file(notes_dir(pc.ports), pc);
+    const std::string dir = notes_dir(pc.ports);
+    return dir.empty() ? std::string() : note_file(dir, pc);
 }
 
 // Where an earlier version kept the note; "" where none is looked for.
@@ -253,6 +277,33 @@ std::string legacy_path(const PortConfig& pc)
 {
     const std::string dir = legacy_dir(pc.ports);
     return dir.empty() ? std::string() : note_file(dir, pc);
+}
+
+// Where the notes' folder records the earlier version's note it took over and could not remove
+// (a read-only folder), so that the note is taken once: "<port>.earlier" beside the note.
+std::string taken_path(const PortConfig& pc)
+{
+    const std::string dir = notes_dir(pc.ports);
+    return dir.empty() ? std::string() : path_join(dir, port_key(pc) + ".earlier");
+}
+
+// What tells one note file from another at the same path: its device, inode, size and the time
+// it was last written.
+std::string identity_of(const struct stat& st)
+{
+    return std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " " +
+           std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+           std::to_string(st.st_mtim.tv_nsec) + "\n";
+}
+
+// Whether the earlier version's note that stands as st was taken over already.
+bool taken_before(const PortConfig& pc, const struct stat& st)
+{
+    const std::string record = taken_path(pc);
+    std::vector<uint8_t> text;
+    if (record.empty() || !file_read_all(record, text, 256))
+        return false;
+    return std::string(text.begin(), text.end()) == identity_of(st);
 }
 
 std::string without_slash(std::string path)
@@ -319,9 +370,19 @@ int overwrite_note(const std::string& path, std::string& text)
 // (in its folder, made where it is missing), else, where no new file can be made (a full disk, a
 // folder that cannot be written), the note file that stands there, overwritten in its place.
 // The file written stays open: its descriptor; -1 with why (the deepest folder of the path that
-// stands, and the system's reason) where it could be written nowhere.
+// stands, and the system's reason) where it could be written nowhere. Empty: there is no
+// notes' folder.
 int write_note(const std::string& path, std::string& text, std::string& why)
 {
+    if (path.empty()) {
+        why = no_folder_text();
+        return -1;
+    }
+    // A path longer than the system takes: no folder of it is made.
+    if (path.size() >= PATH_MAX) {
+        why = without_slash(path_dir_part(path)) + ": " + std::strerror(ENAMETOOLONG);
+        return -1;
+    }
     why = make_folder(path_dir_part(path));
     if (!why.empty())
         return -1;
@@ -342,11 +403,32 @@ int write_note(const std::string& path, std::string& text, std::string& why)
     return fd;
 }
 
-// Removes the note of an earlier version at legacy, and its folder once it holds no other.
-void drop_legacy(const std::string& legacy)
+// Removes the note of an earlier version at legacy, its folder once it holds no other, and the
+// record of its taking over: 0, else why it stays (errno's value).
+int drop_legacy(const PortConfig& pc, const std::string& legacy)
 {
-    if (::unlink(legacy.c_str()) == 0)
-        ::rmdir(without_slash(path_dir_part(legacy)).c_str());
+    if (::remove(legacy.c_str()) != 0)
+        return nothing_there(errno) ? 0 : errno;
+    ::rmdir(without_slash(path_dir_part(legacy)).c_str());
+    if (const std::string record = taken_path(pc); !record.empty())
+        ::unlink(record.c_str());
+    return 0;
+}
+
+// The note of an earlier version that a note of now has taken the place of (home_written): it
+// goes; where it cannot (a read-only folder), the notes' folder records it as taken over, so
+// that it is not taken again when the note of now is missing.
+void settle_legacy(const PortConfig& pc, bool home_written)
+{
+    const std::string legacy = legacy_path(pc);
+    if (legacy.empty() || drop_legacy(pc, legacy) == 0 || !home_written)
+        return;
+    struct stat st {};
+    if (::lstat(legacy.c_str(), &st) != 0 || taken_before(pc, st))
+        return;
+    const std::string record = identity_of(st);
+    file_write_replace(taken_path(pc),
+                       {reinterpret_cast<const uint8_t*>(record.data()), record.size()});
 }
 
 // Writes text as the note of the port pc has open, as write_note does. A note an earlier version
@@ -354,8 +436,7 @@ void drop_legacy(const std::string& legacy)
 int write_home(const PortConfig& pc, std::string& text, std::string& why)
 {
     const int fd = write_note(home_path(pc), text, why);
-    if (const std::string legacy = legacy_path(pc); !legacy.empty())
-        drop_legacy(legacy);
+    settle_legacy(pc, fd >= 0);
     return fd;
 }
 
@@ -488,9 +569,28 @@ std::string line_note_path(const PortConfig& pc)
 {
     const std::string home = home_path(pc), legacy = legacy_path(pc);
     struct stat st {};
-    if (!legacy.empty() && ::lstat(home.c_str(), &st) != 0 && ::lstat(legacy.c_str(), &st) == 0)
+    if (!legacy.empty() && ::lstat(home.c_str(), &st) != 0 && ::lstat(legacy.c_str(), &st) == 0 &&
+        !taken_before(pc, st))
         return legacy;
     return home;
+}
+
+std::string line_note_earlier_stays(const PortConfig& pc, std::string* why)
+{
+    const std::string legacy = legacy_path(pc);
+    struct stat st {};
+    if (legacy.empty() || ::lstat(legacy.c_str(), &st) != 0)
+        return {};
+    // One not taken over yet is the note of the line.
+    struct stat home {};
+    if (::lstat(home_path(pc).c_str(), &home) != 0 && !taken_before(pc, st))
+        return {};
+    const int error = drop_legacy(pc, legacy);
+    if (error == 0)
+        return {};
+    if (why)
+        *why = std::strerror(error);
+    return legacy;
 }
 
 std::string line_note_check(const LineNote& n, const LineNoteBounds& b, int64_t now_ms)
@@ -531,8 +631,12 @@ LineNoteRead line_note_read(const PortConfig& pc, const LineNoteBounds& bounds, 
         const std::string legacy = legacy_path(pc);
         if (legacy.empty())
             return LineNoteRead::NONE;
-        found = read_note_file(legacy, bytes, wrong);
+        struct stat seen {};
+        found = read_note_file(legacy, bytes, wrong, &seen);
         if (!found && wrong.empty())
+            return LineNoteRead::NONE;
+        // One taken over once already (it could not be removed) is not taken again.
+        if (found && taken_before(pc, seen))
             return LineNoteRead::NONE;
         if (found) {
             std::string text(bytes.begin(), bytes.end());
@@ -541,7 +645,7 @@ LineNoteRead line_note_read(const PortConfig& pc, const LineNoteBounds& bounds, 
             const int fd = write_note(home_path(pc), text, failure);
             if (fd >= 0) {
                 ::close(fd);
-                drop_legacy(legacy);
+                settle_legacy(pc, true);
             }
         }
     }
@@ -583,22 +687,22 @@ bool line_note_drop(const PortConfig& pc, std::string* why)
     // A file, a link, a pipe or an empty folder; a folder that holds something stays. A note an
     // earlier version left goes too.
     const std::string path = home_path(pc), legacy = legacy_path(pc);
-    const bool legacy_stays = !legacy.empty() && ::remove(legacy.c_str()) != 0 && errno != ENOENT;
-    int error = errno;
-    if (!legacy.empty() && !legacy_stays)
-        ::rmdir(without_slash(path_dir_part(legacy)).c_str());
+    int error = legacy.empty() ? 0 : drop_legacy(pc, legacy);
+    const bool legacy_stays = error != 0;
     if (!legacy_stays) {
-        if (::remove(path.c_str()) == 0 || errno == ENOENT)
+        if (::remove(path.c_str()) == 0 || nothing_there(errno))
             return true;
         error = errno;
     }
     // What cannot be removed (or would show again) is overwritten in its place by a note that
-    // leaves nothing to do.
+    // leaves nothing to do; an earlier version's note that stays is taken over by it.
     std::string text = cleared_text(pc);
     std::string failure;
     const int fd = legacy_stays ? write_note(path, text, failure) : overwrite_note(path, text);
     if (fd >= 0) {
         ::close(fd);
+        if (legacy_stays)
+            settle_legacy(pc, true);
         return true;
     }
     if (why)
@@ -679,14 +783,29 @@ LineNoteKeeper::~LineNoteKeeper()
         if (!held)
             fill_ = fill_over(lo, hi);
     }
-    const int64_t busy = (now_ms >= 0 ? now_ms : line_note_now_ms()) + std::max(line_ms, 0);
-    if (fill_ == note_.fill && busy <= note_.busy_until_ms && !larger)
+    const int64_t now = now_ms >= 0 ? now_ms : line_note_now_ms();
+    const int64_t busy = now + std::max(line_ms, 0);
+    if (fill_ == note_.fill && busy <= note_.busy_until_ms && !larger) {
+        // Nothing to change: a note file removed meanwhile is still written anew.
+        waiting(now);
         return;
+    }
     note_.fill = fill_;
     // Noted a while ahead, so that a steady send rewrites the note for its fill alone.
     if (busy > note_.busy_until_ms)
         note_.busy_until_ms = busy + BUSY_AHEAD_MS;
     update(false);
+}
+
+void LineNoteKeeper::look()
+{
+    const int64_t now = line_note_now_ms();
+    if (now >= looked_ms_ && now - looked_ms_ < LOOK_MS)
+        return;
+    looked_ms_ = now;
+    struct stat st;  // filled by fstat
+    if (::fstat(fd_, &st) != 0 || st.st_nlink == 0)
+        update(true);
 }
 
 void LineNoteKeeper::left(size_t lo, size_t hi, int line_ms)

@@ -20,7 +20,10 @@
 // ($XDG_STATE_HOME, else ~/.local/state), one file per line, written by a new file that takes
 // the old one's place, else (no new file can be made: a full disk) over the old one in its place.
 // A note that earlier versions left in "lines" beside the port table is moved there when it is
-// read, and removed once a note is written or dropped.
+// read, and removed once a note is written or dropped. One that cannot be removed (a read-only
+// folder) is taken over once: "<port>.earlier" in the notes' folder records which file it was,
+// so that it is not taken again when the note of now is missing. Where there is no home folder
+// (HOME unset and none in the user database) there is no notes' folder: no note is kept.
 #pragma once
 
 #include <cstdint>
@@ -96,6 +99,11 @@ LineNoteRead line_note_read(const PortConfig& pc, const LineNoteBounds& bounds, 
 // line_note_read with the widest bounds: true when a note was taken.
 bool line_note_load(const PortConfig& pc, LineNote& out);
 
+// The note an earlier version left beside the port table for the port pc has open, where it
+// still stands once taken over (a note of now stands, or it was taken once) and cannot be removed
+// (a read-only folder): its path, with why; "" where none stays (one that can be is removed).
+std::string line_note_earlier_stays(const PortConfig& pc, std::string* why = nullptr);
+
 // Removes the note of the port pc has open (whatever stands at its path, and a note of an
 // earlier version). A note file that cannot be removed is overwritten in its place by one that
 // leaves nothing to do (the module outside every command, the line free). False with why when
@@ -153,6 +161,16 @@ public:
     // line_note_store says it; once it could not, the keeper tries no more. A note file removed
     // during the send (or its folder) is written anew where it belongs.
     const std::string& failure() const { return failure_; }
+    // The send waits (the line holds its bytes back, an answer is awaited): a note file removed
+    // meanwhile is written anew. It looks at the file every LOOK_MS at most (at now_ms on the
+    // notes' clock; -1: read now); a send whose waits call it at least every COM_WAIT_LOOK_MS
+    // has its note back within a second. going() looks too.
+    void waiting(int64_t now_ms = -1)
+    {
+        if (pc_ && fd_ >= 0 && !(now_ms >= looked_ms_ && now_ms - looked_ms_ < LOOK_MS))
+            look();
+    }
+    static constexpr int64_t LOOK_MS = 500;
 
     ~LineNoteKeeper();
     LineNoteKeeper(const LineNoteKeeper&) = delete;
@@ -160,6 +178,8 @@ public:
 
 private:
     void update(bool durable);
+    // waiting()'s look at the note file.
+    [[gnu::noinline]] void look();
     bool patch();
     // The note's text formatted anew and written whole.
     [[gnu::noinline]] void rewrite(bool durable);
@@ -187,7 +207,8 @@ private:
     int written_chunk_ = 0;
     std::string text_;  // and its text, with where the numbers of the fill, the busy time
     size_t fill_at_ = 0, busy_at_ = 0, chunk_at_ = 0;  // and the chunk stand (0: nowhere)
-    int fd_ = -1;        // the note file written, kept open for the updates
-    size_t length_ = 0;  // and its length
+    int fd_ = -1;            // the note file written, kept open for the updates
+    size_t length_ = 0;      // and its length
+    int64_t looked_ms_ = 0;  // when waiting() last looked at the file
     std::string failure_;
 };

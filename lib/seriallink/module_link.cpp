@@ -125,8 +125,11 @@ bool module_link_wait(const ModuleLink& ml, int ms)
             given += step;
             if (module_link_stopped(ml))
                 return false;
-            if (PortConfig* pc = open_port_of(ml); pc && serial_hung_up(pc->dev))
+            PortConfig* pc = open_port_of(ml);
+            if (pc && serial_hung_up(pc->dev))
                 return true;
+            if (pc && pc->on_wait)
+                pc->on_wait();
         } while (given < ms);
         return true;
     }
@@ -151,7 +154,12 @@ bool module_link_wait(const ModuleLink& ml, int ms)
         const bool on_cancel = cancel >= 0 && !ticks;
         if (on_cancel)
             fds[n++] = {cancel, POLLIN, 0};
-        const uint64_t left = end - now;
+        // What the port has to call as it waits is called, in steps of COM_WAIT_LOOK_MS at most.
+        uint64_t left = end - now;
+        if (pc && pc->on_wait) {
+            pc->on_wait();
+            left = std::min<uint64_t>(left, COM_WAIT_LOOK_MS);
+        }
         if (!sleep_on(fds, n, ticks ? std::min<uint64_t>(left, WAIT_ASK_MS) : left)) {
             clock_sleep_ms(uint32_t(std::min<uint64_t>(left, WAIT_ASK_MS)));
             continue;

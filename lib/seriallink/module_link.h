@@ -251,6 +251,9 @@ public:
     // fill_limit as PacedSendOptions::fill_limit.
     SendTally(ModuleLink& ml, std::span<const uint8_t> stream, size_t fill_limit = 0,
               size_t from = 0);
+    ~SendTally();
+    SendTally(const SendTally&) = delete;
+    SendTally& operator=(const SendTally&) = delete;
     // The next n bytes are about to go. Raw, while the note cannot change this costs a few
     // comparisons (the pacing loop asks before each chunk).
     void going(size_t n)
@@ -320,6 +323,10 @@ private:
     size_t carried_at_close_ = 0;
     bool counted_ = false;
     bool note_said_ = false;
+    // While the note is kept, the port's waits keep it too (PortConfig::on_wait): what the port
+    // called before.
+    PortConfig* waited_pc_ = nullptr;
+    std::function<void()> port_waited_;
     // Frames, while their note is kept: the line time of the last frame's size at the port's
     // rate.
     bool framed_ = false;

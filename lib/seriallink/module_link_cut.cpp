@@ -288,8 +288,21 @@ SendTally::SendTally(ModuleLink& ml, std::span<const uint8_t> stream, size_t fil
                     : size_t(int64_t(wait_ms) * std::max(ml.pc->baud, 0) / MS_BYTES_TEN_BITS);
             counted_ = true;
         }
+        // A note removed while the line holds the send back is written anew meanwhile.
+        waited_pc_ = ml.pc;
+        port_waited_ = std::exchange(ml.pc->on_wait, [this] {
+            note_.waiting();
+            if (port_waited_)
+                port_waited_();
+        });
     }
     say_note_failure();
+}
+
+SendTally::~SendTally()
+{
+    if (waited_pc_)
+        waited_pc_->on_wait = std::move(port_waited_);
 }
 
 void SendTally::say_note_failure()
@@ -603,6 +616,11 @@ NotedLine module_link_complete_noted(ModuleLink& ml, const PacedSendOptions& opt
 {
     const int asked = ml.pc && !ml.link ? ml.pc->held_baud : 0;
     const NotedLine done = complete_noted(ml, opt, bounds, asked);
+    // An earlier version's note taken over that cannot be removed is named each run.
+    std::string why;
+    if (ml.pc && !ml.link && com_is_open(*ml.pc))
+        if (const std::string earlier = line_note_earlier_stays(*ml.pc, &why); !earlier.empty())
+            module_link_notice(ml, "line note " + earlier + " cannot be removed: " + why);
     // A port opened at the line's rate goes at the rate it was opened for.
     if (asked > 0 && ml.pc->held_baud > 0 && com_is_open(*ml.pc) && !(done.busy && done.stopped))
         com_set_baud(*ml.pc, asked);

@@ -201,7 +201,10 @@ PortSystem port_system_default()
 
 std::string port_table_path(const PortSystem& sys)
 {
-    return sys.table_file.empty() ? path_join(path_config_dir(), "ports.ini") : sys.table_file;
+    if (!sys.table_file.empty())
+        return sys.table_file;
+    const std::string dir = path_config_dir();
+    return dir.empty() ? std::string() : path_join(dir, "ports.ini");
 }
 
 int com_build_port_list(PortList& list, const PortSystem& sys)
@@ -371,8 +374,11 @@ std::string port_device_for(const PortSystem& sys, int number, std::string* why)
     else if (!mapped.empty())
         reason = mapped + " is not there (is the adapter plugged in?)";
     else
-        reason =
-            "no device is known under this number (the port table is " + port_table_path(sys) + ")";
+        reason = "no device is known under this number (" +
+                 (port_table_path(sys).empty()
+                      ? std::string("there is no port table: no home folder is known")
+                      : "the port table is " + port_table_path(sys)) +
+                 ")";
     if (why)
         *why = reason;
     return {};

@@ -52,7 +52,8 @@ struct PortSystem {
 // The defaults: sys_root from $DMS_SYS_ROOT, table file from $DMS_PORT_TABLE.
 PortSystem port_system_default();
 
-// The table file actually used (PortSystem::table_file or the settings directory's).
+// The table file actually used (PortSystem::table_file or the settings directory's); "" where
+// there is no settings directory (no home folder): the numbers are then given anew each run.
 std::string port_table_path(const PortSystem& sys);
 
 // One port of the list.

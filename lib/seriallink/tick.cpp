@@ -47,6 +47,11 @@ bool tick_passed(int32_t deadline)
     return tick_diff(tick_now(), deadline) >= 0;
 }
 
+int32_t tick_first(int32_t a, int32_t b)
+{
+    return tick_diff(a, b) <= 0 ? a : b;
+}
+
 void tick_wait(int n)
 {
     int32_t end = tick_add(tick_add(tick_now(), n > 0 ? n : 0), 1);

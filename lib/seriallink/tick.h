@@ -23,6 +23,8 @@ int32_t tick_deadline(int n);
 
 // True once the tick has reached the deadline.
 bool tick_passed(int32_t deadline);
+// Whichever of the two ticks comes first.
+int32_t tick_first(int32_t a, int32_t b);
 
 // Sleeps until the next tick change (or the deadline, whichever comes first).
 void tick_sleep_to_next();

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -215,6 +216,64 @@ TEST(Path, SettingsFallBackToTheUserConfigDirectory)
         ScopedEnv home("HOME", (tmp / "home").c_str());
         EXPECT_EQ(path_config_dir(), tmp / "home/.config/dmsuite");
     }
+}
+
+// Without HOME (a service, a cron job), the home folder is the user's in the user database: the
+// settings and state folders lie there, never beside the program.
+TEST(Path, WithoutHomeTheUserDatabaseGivesTheHomeFolder)
+{
+    ScopedEnv noconfig("XDG_CONFIG_HOME", nullptr);
+    ScopedEnv nostate("XDG_STATE_HOME", nullptr);
+    const passwd* user = ::getpwuid(::getuid());
+    ASSERT_NE(user, nullptr) << "the test's user has no entry in the user database";
+    const std::string home = user->pw_dir;
+    for (const char* unset : {static_cast<const char*>(nullptr), "", "relative/home"}) {
+        SCOPED_TRACE(unset ? std::string("HOME=") + unset : std::string("HOME unset"));
+        ScopedEnv nohome("HOME", unset);
+        EXPECT_EQ(path_home_dir(), home);
+        EXPECT_EQ(path_config_dir(), home + "/.config/dmsuite");
+        EXPECT_EQ(path_state_dir(), home + "/.local/state/dmsuite");
+    }
+}
+
+// A user without HOME and without an entry in the user database has no home folder: no settings
+// or state folder, and the settings beside the program are read where they lie, the note saying
+// that changes are not kept; a file there that is no settings file is not taken.
+TEST(Path, WithoutAnyHomeFolderNothingGoesBesideTheProgram)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a user without an entry takes root to become";
+    PathTempDir tmp;
+    tmp.write("ro/Hardcopy.ini", "[Hardcopy]\r\n");
+    ASSERT_EQ(::mkfifo((tmp / "ro/Pipe.ini").c_str(), 0600), 0);
+    ASSERT_EQ(chmod((tmp / "ro").c_str(), 0555), 0);
+    FreshProcess how;
+    how.limit = EVENTUALLY_DEADLINE;
+    EXPECT_TRUE(in_fresh_process(
+        [&] {
+            constexpr uid_t NO_ENTRY = 54321;
+            ASSERT_EQ(::getpwuid(NO_ENTRY), nullptr);
+            // The folders down to the program's files are open to that user.
+            ASSERT_EQ(chmod(std::getenv("TMPDIR"), 0711), 0);
+            ASSERT_EQ(chmod(tmp.path().c_str(), 0755), 0);
+            ASSERT_EQ(::setresuid(NO_ENTRY, NO_ENTRY, NO_ENTRY), 0);
+            ScopedEnv noconfig("XDG_CONFIG_HOME", nullptr);
+            ScopedEnv nostate("XDG_STATE_HOME", nullptr);
+            ScopedEnv nohome("HOME", nullptr);
+            EXPECT_EQ(path_home_dir(), "");
+            EXPECT_EQ(path_config_dir(), "");
+            EXPECT_EQ(path_state_dir(), "");
+            const SettingsPlace beside = path_settings_file("Hardcopy.ini", tmp / "ro");
+            EXPECT_EQ(beside.path, tmp / "ro/Hardcopy.ini");
+            EXPECT_EQ(beside.note, tmp / "ro/Hardcopy.ini" +
+                                       " cannot be written and no home folder is known to keep "
+                                       "the settings in: changes to them are not kept");
+            const SettingsPlace pipe = path_settings_file("Pipe.ini", tmp / "ro");
+            EXPECT_EQ(pipe.path, "");
+            EXPECT_NE(pipe.note.find("a named pipe, not a settings file"), std::string::npos)
+                << pipe.note;
+        },
+        how));
 }
 
 TEST(Path, ReadOnlyProgramDirectorySeedsTheUserCopy)

@@ -4,19 +4,29 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <climits>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "eventually.h"
+#include "fresh_process.h"
 #include "platform/clock.h"
 #include "platform/file_io.h"
 #include "platform/path.h"
 #include "seriallink/com_link.h"
+#include "seriallink/module_link.h"
 #include "scoped_environment.h"
 #include "support/pty_module.h"
 
@@ -572,6 +582,109 @@ TEST_F(LineNoteOnPort, AKeeperThatCannotWriteSaysWhyAndTriesNoMore)
     keeper.ended({}, 0);
     EXPECT_EQ(keeper.failure(), first);
     EXPECT_FALSE(std::filesystem::exists(pc.ports.notes_dir));
+}
+
+// A notes' folder so deep that a note's path is longer than the system takes: no note can stand
+// there, so none is read or named, and writing one says why (the folder and the system's
+// reason), once for a keeper, without making any folder of it.
+TEST_F(LineNoteOnPort, ANotesFolderTooLongForTheSystemHoldsNoNote)
+{
+    std::string deep = dir / "long";
+    while (deep.size() < PATH_MAX)
+        deep += "/" + std::string(200, 'd');
+    pc.ports.notes_dir = deep;
+    LineNote out;
+    std::string why;
+    EXPECT_EQ(line_note_read(pc, {}, out, &why), LineNoteRead::NONE) << why;
+    EXPECT_TRUE(line_note_drop(pc, &why)) << why;
+    EXPECT_FALSE(line_note_store(pc, own(), &why));
+    EXPECT_EQ(why, deep + ": File name too long");
+    LineNoteKeeper keeper(&pc, stream_of_record());
+    EXPECT_EQ(keeper.failure(), why);
+    EXPECT_FALSE(std::filesystem::exists(dir / "long"));
+}
+
+// Without a home folder (no HOME, and no entry for the user in the user database) there is no
+// folder for the notes: none is read, and writing one says why, also for a keeper.
+TEST_F(LineNoteOnPort, WithoutAHomeFolderNoNoteIsKept)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a user without an entry takes root to become";
+    pc.ports.notes_dir.clear();
+    pc.ports.table_file.clear();
+    FreshProcess how;
+    how.limit = EVENTUALLY_DEADLINE;
+    EXPECT_TRUE(in_fresh_process(
+        [&] {
+            constexpr uid_t NO_ENTRY = 54321;
+            ASSERT_EQ(::getpwuid(NO_ENTRY), nullptr);
+            ASSERT_EQ(::setresuid(NO_ENTRY, NO_ENTRY, NO_ENTRY), 0);
+            for (const char* name : {"HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME"})
+                ::unsetenv(name);
+            const std::string none = "no folder for them: HOME is not set and the user database "
+                                     "names no home folder for user 54321";
+            std::string why;
+            EXPECT_FALSE(line_note_store(pc, own(), &why));
+            EXPECT_EQ(why, none);
+            EXPECT_EQ(line_note_unwritten(why),
+                      "line notes cannot be written (" + none +
+                          "): a send cut now cannot be completed by the next program");
+            LineNote out;
+            EXPECT_EQ(line_note_read(pc, {}, out, &why), LineNoteRead::NONE);
+            LineNoteKeeper keeper(&pc, stream_of_record());
+            EXPECT_EQ(keeper.failure(), none);
+        },
+        how));
+}
+
+// A note removed while the send waits on a line that holds its bytes back (a far end that reads
+// nothing: a pseudo-terminal whose master is not read) is written anew while the send still
+// waits, as the send's waits give the keeper its turn.
+TEST_F(LineNoteOnPort, ANoteRemovedWhileTheLineHoldsTheSendIsWrittenAnew)
+{
+    // One long record (its fill, held to the limit, stays the same all along), longer than a
+    // pseudo-terminal holds.
+    Bytes s = {0x1B, '&', 'E', 0, 0, 0xFF, 0xFF, 'W'};
+    s.insert(s.end(), 0xFFFF, 'x');
+    ASSERT_TRUE(com_set_baud(pc, 1200));  // what the line holds takes minutes at this rate
+    std::atomic<bool> stop{false}, done{false};
+    pc.cancel = [&stop] { return stop.load(); };
+    ModuleLink ml{.pc = &pc};
+    PacedSendOptions opt;
+    opt.chunk = 256;
+    opt.fill_limit = 100;
+    std::thread sender([&] {
+        module_link_send_outcome(ml, s, opt);
+        done = true;
+    });
+    // Ends the send however the case ends.
+    const std::unique_ptr<std::thread, std::function<void(std::thread*)>> ending(
+        &sender, [this, &stop](std::thread* t) {
+            stop = true;
+            t->join();
+            pc.cancel = nullptr;
+        });
+    const auto held = [&] {
+        int n = 0;
+        return ::ioctl(pty.master_fd(), FIONREAD, &n) == 0 ? n : -1;
+    };
+    // Once the line takes no more (the master's reading side is full), the send waits in its
+    // write.
+    ASSERT_TRUE(eventually([&] { return held() >= 4000; }));
+    for (int before = held();
+         !holds_throughout([&] { return held() == before; }, std::chrono::milliseconds(300));)
+        before = held();
+    const std::string path = line_note_path(pc);
+    ASSERT_TRUE(std::filesystem::remove(path));
+    const auto removed = std::chrono::steady_clock::now();
+    EXPECT_TRUE(eventually([&] { return std::filesystem::exists(path); }));
+    const auto back = std::chrono::steady_clock::now() - removed;
+    EXPECT_FALSE(done.load()) << "written anew only as the send ended";
+    RecordProperty("note_back_ms",
+                   int(std::chrono::duration_cast<std::chrono::milliseconds>(back).count()));
+    LineNote n;
+    ASSERT_TRUE(file_note(n));
+    EXPECT_EQ(n.fill.bytes, 100u);
 }
 
 // The write-protect test's byte goes into the note of the port (a new one when there is none,

@@ -23,6 +23,8 @@
 #include "seriallink/com_link.h"
 #include "seriallink/proto_link.h"
 #include "platform/file_io.h"
+#include "platform/path.h"
+#include "scoped_environment.h"
 #include "support/own_mounts.h"
 #include "support/pty_memory_module.h"
 #include "support/pty_module.h"
@@ -1104,6 +1106,47 @@ TEST(NoteInItsPlace, ANoteThatCannotBeRemovedIsClearedInItsPlace)
             GTEST_SKIP() << "this system makes no user and mount namespaces";
         EXPECT_TRUE(*passed);
     }
+}
+
+// A note an earlier version left beside the port table in a folder that is read-only (a managed
+// configuration) is completed once: the runs after, also where the note in the state folder has
+// gone meanwhile, send none of it again. Each run names it, as it cannot be removed.
+TEST(NoteInItsPlace, AnEarlierVersionsNoteThatCannotBeRemovedIsCompletedOnce)
+{
+    PtyTempDir dir;
+    const std::optional<bool> passed = in_own_mounts([&] {
+        ScopedEnvironment env;
+        env.set("XDG_STATE_HOME", dir / "state");
+        NotedFolder line(dir);
+        line.pc.ports.notes_dir.clear();
+        line.pc.ports.table_file = dir / "settings/ports.ini";
+        const std::string settings_lines = dir / "settings/lines";
+        ASSERT_TRUE(mount_small_fs(settings_lines, 16));
+        ASSERT_TRUE(line.noted());
+        // The note where the earlier version kept it, and none in the state folder.
+        const std::string home = line_note_path(line.pc);
+        const std::string earlier = path_join(settings_lines, path_file_part(home));
+        std::filesystem::copy_file(home, earlier);
+        std::filesystem::remove(home);
+        ASSERT_EQ(line_note_path(line.pc), earlier);
+        ASSERT_TRUE(make_read_only(settings_lines));
+        for (int run = 0; run < 3; ++run) {
+            SCOPED_TRACE("run " + std::to_string(run));
+            ModuleLink ml = line.link();
+            EXPECT_EQ(module_link_complete_noted(ml).filled, run == 0);
+            EXPECT_EQ(line.heard(), run == 0 ? Bytes(100, 0xFF) : Bytes());
+            ASSERT_EQ(line.said.size(), size_t(run + 1)) << ::testing::PrintToString(line.said);
+            EXPECT_EQ(line.said.back(),
+                      "line note " + earlier + " cannot be removed: Read-only file system");
+            ASSERT_TRUE(line.reopen());
+            // The state folder's note goes (cleaned up, a folder of its own for a while).
+            std::filesystem::remove(home);
+        }
+        EXPECT_TRUE(std::filesystem::exists(earlier));
+    });
+    if (!passed)
+        GTEST_SKIP() << "this system makes no user and mount namespaces";
+    EXPECT_TRUE(*passed);
 }
 
 // Where the note can be written nowhere (a read-only folder), a run says so once, however often
