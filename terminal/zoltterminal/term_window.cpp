@@ -32,6 +32,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 #include <QVBoxLayout>
 
 #include "applink/app_launch.h"
@@ -124,6 +125,12 @@ QWidget* captioned(const QString& name, const QString& caption, QWidget* body,
         v->addWidget(top);
     v->addWidget(body, 1);
     return panel;
+}
+
+// What a send the port's end cut short left unsent.
+QString not_sent_text(size_t bytes)
+{
+    return QString("%1 byte%2 not sent").arg(bytes).arg(bytes == 1 ? "" : "s");
 }
 
 // Runs f on the thread of the window `to` (a report of the reader thread).
@@ -788,6 +795,7 @@ void Tf_main::btn_connectClick_open()
     }
     last_good_baud_ = baud;
     connected_ = true;
+    unsent_ = 0;
     setConnectedControls(true);
     handover_ = HandOverState::NONE;
     setConnectTitle();
@@ -822,6 +830,11 @@ void Tf_main::btn_sendClick()
     std::string typed = line_bytes(cb_send->currentText());
     if (typed.empty())
         return;
+    // Without a port (its end found, not yet shown) the line stays in the box.
+    if (!connected_ || port_->LineLost()) {
+        showError("Not connected: the line was not sent");
+        return;
+    }
     if (cb_send->currentIndex() >= 0 &&
         cb_send->itemText(cb_send->currentIndex()) == cb_send->currentText())
         history_.selected = cb_send->currentIndex();  // picked from the list
@@ -860,6 +873,14 @@ void Tf_main::onSent(const SendReport& report)
         file_ticket_ = 0;
         if (f_progress->isVisible())
             f_progress->accept();
+    }
+    // What the port's end kept from going is said with it (or at once, when that was said).
+    if (report.lost && report.consumed > report.sent) {
+        const size_t unsent = report.consumed - report.sent;
+        if (connected_)
+            unsent_ += unsent;
+        else
+            showError(QString("COM%1: ").arg(port_number_) + not_sent_text(unsent));
     }
     logs_apply_sent(logs_, report);
     if (display_)
@@ -1082,7 +1103,10 @@ void Tf_main::onLost()
         StopOperation();
     const int port = port_number_;
     btn_connectClick_close();
-    showError(QString("COM%1: %2").arg(port).arg(link_error_message(LinkError::REMOVED)));
+    QString text = QString("COM%1: %2").arg(port).arg(link_error_message(LinkError::REMOVED));
+    if (unsent_ > 0)
+        text += "\n" + not_sent_text(std::exchange(unsent_, 0));
+    showError(text);
 }
 
 void Tf_main::btn_hardcopyClick()
