@@ -127,6 +127,20 @@ QWidget* captioned(const QString& name, const QString& caption, QWidget* body,
     return panel;
 }
 
+// A message box over the window, with an OK button, that goes when it is closed. The caller
+// returns at once: the box is shown and painted by the loop the window runs in, never by a loop
+// of its own run from inside a handler (one opened while a report or the progress dialog's wait
+// is handled would hold them all until it is closed). A modal one takes the user's input as a
+// box run in its own loop does.
+void open_box(QWidget* over, QMessageBox::Icon icon, const QString& caption, const QString& text,
+              Qt::WindowModality modality)
+{
+    auto* box = new QMessageBox(icon, caption, text, QMessageBox::Ok, over);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(modality);
+    box->show();
+}
+
 // What a send the port's end cut short left unsent.
 QString not_sent_text(size_t bytes)
 {
@@ -665,7 +679,7 @@ void Tf_main::showError(const QString& text)
     if (options_.error_box)
         options_.error_box(text, "Error");
     else
-        QMessageBox::critical(this, "Error", text);
+        open_box(this, QMessageBox::Critical, "Error", text, Qt::ApplicationModal);
 }
 
 void Tf_main::showNotice(const QString& text)
@@ -675,10 +689,7 @@ void Tf_main::showNotice(const QString& text)
         return;
     }
     // Beside the window, which goes on meanwhile: the window's close takes it along.
-    auto* box = new QMessageBox(QMessageBox::Information, "", text, QMessageBox::Ok, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::NonModal);
-    box->show();
+    open_box(this, QMessageBox::Information, "", text, Qt::NonModal);
 }
 
 void Tf_main::FillPortList()
@@ -1180,10 +1191,9 @@ void Tf_main::onSelected(bool ok)
     QString text = "Address: " + select_digits_ + (ok ? " selected" : " not selected");
     if (options_.error_box)
         options_.error_box(text, ok ? "" : "ERROR");
-    else if (ok)
-        QMessageBox::information(this, "", text);
     else
-        QMessageBox::critical(this, "ERROR", text);
+        open_box(this, ok ? QMessageBox::Information : QMessageBox::Critical, ok ? "" : "ERROR",
+                 text, Qt::ApplicationModal);
 }
 
 void Tf_main::setFileName(const QString& path)

@@ -230,7 +230,7 @@ TEST_F(TermWindow, APortThatGoesWhileTheLineIsBusyIsSaidAndDisconnects)
                 ::testing::HasSubstr("still carries an earlier program's bytes"));
     EXPECT_EQ(w.windowTitle(), "Zolt Terminal - COM5: 115200 baud");
 
-    // The error box is modal: it is looked at, and closed, from within its own event loop.
+    // The error box is modal: it is looked at, and closed, as it comes up.
     struct Seen {
         QString text;
         bool notice_up = false;
