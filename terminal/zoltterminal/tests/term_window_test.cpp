@@ -361,7 +361,12 @@ TEST_P(TermWindowPulled, ThePortsEndDisconnectsAndIsSaid)
 
 INSTANTIATE_TEST_SUITE_P(Working, TermWindowPulled,
                          ::testing::Values(Doing::RECEIVING, Doing::SENDING_A_FILE,
-                                           Doing::SCANNING));
+                                           Doing::SCANNING),
+                         [](const ::testing::TestParamInfo<Doing>& info) {
+                             return info.param == Doing::RECEIVING        ? "Receiving"
+                                    : info.param == Doing::SENDING_A_FILE ? "SendingAFile"
+                                                                          : "Scanning";
+                         });
 
 // Started for a raw module ("-p0", as the hardcopy viewer does after reading one), the
 // terminal runs raw although the stored choice is the small protocol; "-p64" the other way.
