@@ -32,6 +32,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 #include <QVBoxLayout>
 
 #include "applink/app_launch.h"
@@ -124,6 +125,26 @@ QWidget* captioned(const QString& name, const QString& caption, QWidget* body,
         v->addWidget(top);
     v->addWidget(body, 1);
     return panel;
+}
+
+// A message box over the window, with an OK button, that goes when it is closed. The caller
+// returns at once: the box is shown and painted by the loop the window runs in, never by a loop
+// of its own run from inside a handler (one opened while a report or the progress dialog's wait
+// is handled would hold them all until it is closed). A modal one takes the user's input as a
+// box run in its own loop does.
+void open_box(QWidget* over, QMessageBox::Icon icon, const QString& caption, const QString& text,
+              Qt::WindowModality modality)
+{
+    auto* box = new QMessageBox(icon, caption, text, QMessageBox::Ok, over);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(modality);
+    box->show();
+}
+
+// What a send the port's end cut short left unsent.
+QString not_sent_text(size_t bytes)
+{
+    return QString("%1 byte%2 not sent").arg(bytes).arg(bytes == 1 ? "" : "s");
 }
 
 // Runs f on the thread of the window `to` (a report of the reader thread).
@@ -658,7 +679,7 @@ void Tf_main::showError(const QString& text)
     if (options_.error_box)
         options_.error_box(text, "Error");
     else
-        QMessageBox::critical(this, "Error", text);
+        open_box(this, QMessageBox::Critical, "Error", text, Qt::ApplicationModal);
 }
 
 void Tf_main::showNotice(const QString& text)
@@ -668,10 +689,7 @@ void Tf_main::showNotice(const QString& text)
         return;
     }
     // Beside the window, which goes on meanwhile: the window's close takes it along.
-    auto* box = new QMessageBox(QMessageBox::Information, "", text, QMessageBox::Ok, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::NonModal);
-    box->show();
+    open_box(this, QMessageBox::Information, "", text, Qt::NonModal);
 }
 
 void Tf_main::FillPortList()
@@ -788,6 +806,7 @@ void Tf_main::btn_connectClick_open()
     }
     last_good_baud_ = baud;
     connected_ = true;
+    unsent_ = 0;
     setConnectedControls(true);
     handover_ = HandOverState::NONE;
     setConnectTitle();
@@ -822,6 +841,11 @@ void Tf_main::btn_sendClick()
     std::string typed = line_bytes(cb_send->currentText());
     if (typed.empty())
         return;
+    // Without a port (its end found, not yet shown) the line stays in the box.
+    if (!connected_ || port_->LineLost()) {
+        showError("Not connected: the line was not sent");
+        return;
+    }
     if (cb_send->currentIndex() >= 0 &&
         cb_send->itemText(cb_send->currentIndex()) == cb_send->currentText())
         history_.selected = cb_send->currentIndex();  // picked from the list
@@ -860,6 +884,14 @@ void Tf_main::onSent(const SendReport& report)
         file_ticket_ = 0;
         if (f_progress->isVisible())
             f_progress->accept();
+    }
+    // What the port's end kept from going is said with it (or at once, when that was said).
+    if (report.lost && report.consumed > report.sent) {
+        const size_t unsent = report.consumed - report.sent;
+        if (connected_)
+            unsent_ += unsent;
+        else
+            showError(QString("COM%1: ").arg(port_number_) + not_sent_text(unsent));
     }
     logs_apply_sent(logs_, report);
     if (display_)
@@ -1082,7 +1114,10 @@ void Tf_main::onLost()
         StopOperation();
     const int port = port_number_;
     btn_connectClick_close();
-    showError(QString("COM%1: %2").arg(port).arg(link_error_message(LinkError::REMOVED)));
+    QString text = QString("COM%1: %2").arg(port).arg(link_error_message(LinkError::REMOVED));
+    if (unsent_ > 0)
+        text += "\n" + not_sent_text(std::exchange(unsent_, 0));
+    showError(text);
 }
 
 void Tf_main::btn_hardcopyClick()
@@ -1156,10 +1191,9 @@ void Tf_main::onSelected(bool ok)
     QString text = "Address: " + select_digits_ + (ok ? " selected" : " not selected");
     if (options_.error_box)
         options_.error_box(text, ok ? "" : "ERROR");
-    else if (ok)
-        QMessageBox::information(this, "", text);
     else
-        QMessageBox::critical(this, "ERROR", text);
+        open_box(this, ok ? QMessageBox::Information : QMessageBox::Critical, ok ? "" : "ERROR",
+                 text, Qt::ApplicationModal);
 }
 
 void Tf_main::setFileName(const QString& path)

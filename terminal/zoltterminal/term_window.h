@@ -159,8 +159,8 @@ private:
     void onSelected(bool ok);          // the answer to Select
     void onRate(const RateReport& r);  // a rate change ended: the box shows the port's rate
     void onLent();                     // the port has closed for a peer
-    // The port went while its line was given an earlier program's time: the notices of the
-    // wait close, the window disconnects and says why.
+    // The port went (at any time): the notices of a busy line's wait close, what runs ends, the
+    // window disconnects and says why (and what a send it cut short left unsent).
     void onLost();
     void showBaud(int baud);
     void connectPortReports();
@@ -187,6 +187,7 @@ private:
     TermSettings settings_;
     IniFile ini_;
     bool connected_ = false;
+    size_t unsent_ = 0;  // bytes a send left unsent as the port went, said with its end
     int port_number_ = 0;
     int last_good_baud_ = 115200;
     float ratio_width_ = 0.5f, ratio_height_ = 0.5f;

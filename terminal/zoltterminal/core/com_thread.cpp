@@ -97,19 +97,23 @@ void ComThread::IdleWait(int got)
     SerialDevice& dev = port_.pc_.dev;
     bool raw = !port_.small_protocol_.load();
     int timeout = -1;
-    bool watch_device = false;
+    // The device is watched for its hang-up in every wait (poll reports one whatever it is
+    // asked), and raw for its input as well: a port that goes is found at once.
+    short device_events = 0;
     if (!port_.IsOpen() || port_.CloseAsked()) {
         return;
     } else if (!serial_is_open(dev)) {
-        // The device has gone (an adapter pulled out): nothing comes until the window acts.
+        // The device has gone (an adapter pulled out), and the window has been told: nothing
+        // comes until it closes the port.
     } else if (serial_hung_up(dev)) {
         timeout = LINE_GONE_WAIT_MS;
+        device_events = -1;  // a hang-up would end every wait at once
     } else if (port_.RingFree() < (raw ? 1 : SP_SMALL_MAX)) {
         timeout = RING_FULL_WAIT_MS;
     } else if (raw) {
         if (got > 0)
-            return;           // read again at once: more may have come meanwhile
-        watch_device = true;  // sleep until input comes or someone wakes us
+            return;              // read again at once: more may have come meanwhile
+        device_events = POLLIN;  // sleep until input comes or someone wakes us
     } else {
         // The module keeps its output until asked: ask again at once while it sends, after
         // a pause when it had nothing.
@@ -117,7 +121,8 @@ void ComThread::IdleWait(int got)
         if (timeout == 0)
             return;
     }
-    pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {dev.fd, POLLIN, 0}};
+    const bool watch_device = device_events >= 0 && serial_is_open(dev);
+    pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {dev.fd, device_events, 0}};
     poll(fds, watch_device ? 2 : 1, timeout);  // the next cycle takes what woke it
 }
 
@@ -184,6 +189,8 @@ void ComThread::Run()
             }
             if (port_.IsOpen() && !port_.CloseAsked())
                 got = port_.Poll();
+            // After the job's own report: a port that has gone is said once.
+            port_.FindLost(got < 0);
         }
         if (got > 0)
             port_.ReportReceived(got);

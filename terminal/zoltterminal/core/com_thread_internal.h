@@ -10,7 +10,10 @@
 // for the port's pace (seriallink/ask_pace.h) before the module is asked again, so a
 // terminal left alone costs next to no processor time. Posting a job, switching the
 // protocol, Stop, closing, lending and ending all wake it at once; the waits inside an
-// exchange watch the same descriptor, so what the user ends ends them at once.
+// exchange watch the same descriptor, so what the user ends ends them at once. Every wait
+// also wakes on the device's hang-up: a cycle that finds the port gone says so
+// (Port::FindLost), after the report of the job it ended, and the reader then sleeps until the
+// window closes the port.
 #pragma once
 
 #include <condition_variable>

@@ -42,6 +42,12 @@
 // port, the window's end and lending the port end the wait (the note stays, for the next
 // program on the line). So does the port's end, which is reported (PortReports::lost).
 //
+// Losing the port. A port that goes at any time (idle, receiving, in a send, a scan or a rate
+// change) is found by the reader at once: the idle wait wakes on the device's hang-up, a job
+// ends at its failed exchange (a scan at the next address), and the cycle's end reports it
+// (PortReports::lost) after the job's own report. The device is closed then; the port is the
+// window's to close.
+//
 // Ticks are 10 ms of the suite's clock (platform/clock.h), which tests may replace.
 #pragma once
 
@@ -78,6 +84,7 @@ struct SendReport {
                                 //   after the next Open
     bool failed = false;        // a packet was not taken after every attempt
     bool cancelled = false;     // Stop ended it
+    bool lost = false;          // the port went (its far end closed, the adapter pulled out)
 
     bool covers(uint64_t ticket) const { return ticket >= first_ticket && ticket <= last_ticket; }
 };
@@ -118,8 +125,9 @@ struct PortReports {
     std::function<void(int address, bool ok)> selected;            // an address selection ended
     std::function<void(const RateReport&)> rate;                   // a rate change ended
     std::function<void()> lent;  // the port has closed for another program (Lend)
-    // The port went (its far end closed, the adapter pulled out) while its line was given an
-    // earlier program's time: nothing of the terminal's went, and the device is closed.
+    // The port went (its far end closed, the adapter pulled out): at any time, idle, in a job or
+    // while its line was given an earlier program's time. The device is closed; the port stays
+    // the window's until it closes it (a job then fails at once). Once an opening.
     std::function<void()> lost;
     // Words for the user about the line, in one line each (its note ignored or not kept, an
     // earlier program's bytes it still carries).
@@ -195,7 +203,7 @@ public:
     bool SmallProtocol() const { return small_protocol_.load(); }
     int Baud() const { return baud_.load(); }  // the rate the port took (or opens at next)
     int PortNumber() const { return port_number_; }
-    // The port went while the line was given its time (PortReports::lost), since the last Open.
+    // The port went (PortReports::lost) since the last Open.
     bool LineLost() const { return line_lost_.load(); }
     const std::string& LastError() const { return error_; }
     // Why the last Open could not set its rate ("the port does not take 921600 baud",
@@ -254,6 +262,13 @@ private:
     void CloseAsAsked();
     void CloseDevice();  // exchange lock held
     bool OpenLine(int port, int baud, bool again);
+    // Exchange lock held: true when the open device has gone (closed by the link, or hung up:
+    // then closed here). `failed`: the last exchange failed, so the device is asked.
+    bool DeviceGone(bool failed);
+    // Exchange lock held, the reader's: the port the window holds has gone; said once.
+    void ReportLost();
+    // Exchange lock held, after a cycle: reports the port's end when the device has gone.
+    void FindLost(bool failed);
     // Before the first exchange on an opened line (exchange lock held; the reader's first
     // cycle, or the first exchange of a caller that drives the port itself): what the line's
     // note says it still carries goes first, then the port is at its own rate. Once per Open.
@@ -294,7 +309,7 @@ private:
     std::atomic<int> lock_asked_{0};         // callers beside the reader waiting for that lock
     std::atomic<int> rates_waiting_{0};      // rate changes posted and not yet applied
     std::atomic<bool> line_noted_{false};    // opened: FreeLine has not yet run
-    std::atomic<bool> line_lost_{false};     // FreeLine found the port gone
+    std::atomic<bool> line_lost_{false};     // the port went since the last Open (reported)
     bool asking_size_ = false;               // the reader's: a send job asks the packet size
     uint64_t job_first_ = 0;                 // first ticket of the running send job (reader's)
     bool scanning_ = false;                  // the reader's

@@ -95,3 +95,26 @@ void Port::CloseAsAsked()
             reports_.lent();
     }
 }
+
+bool Port::DeviceGone(bool failed)
+{
+    if (!link_.pc)
+        return false;  // closed by the window
+    return !com_is_open(pc_) || (failed && com_removed(pc_));
+}
+
+void Port::ReportLost()
+{
+    if (!IsOpen() || CloseAsked() || line_lost_.exchange(true))
+        return;  // closed meanwhile (the port is not the window's any more), or said already
+    WithReports([](PortReports& r) {
+        if (r.lost)
+            r.lost();
+    });
+}
+
+void Port::FindLost(bool failed)
+{
+    if (!line_lost_.load() && IsOpen() && !CloseAsked() && DeviceGone(failed))
+        ReportLost();
+}

@@ -149,11 +149,7 @@ void Port::FreeLine()
         // Ended by a close or a lend, the port is not the window's any more; ended by the
         // port's end, the window is told.
         if (noted.lost && IsOpen() && !CloseAsked()) {
-            line_lost_ = true;
-            WithReports([](PortReports& r) {
-                if (r.lost)
-                    r.lost();
-            });
+            ReportLost();
         } else if (IsOpen() && !CloseAsked() && com_is_open(pc_)) {
             baud_ = pc_.baud;
             // A port that took the line's rate but not its own afterwards runs at the one it has.

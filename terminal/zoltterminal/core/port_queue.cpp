@@ -146,6 +146,8 @@ SendReport Port::SendQueued()
         break;
     }
     job_first_ = 0;
+    // A packet that failed because the port went: the window says what was not sent.
+    report.lost = report.failed && DeviceGone(true);
 
     // How the send went, for the fill after one that ended early (stopped or given up).
     SendOutcome out;

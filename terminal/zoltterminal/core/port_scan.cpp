@@ -33,9 +33,9 @@ std::vector<std::string> Port::Scan(int first, int last)
     scan.ack_wait = scan_ack_wait_;
     scan.answer = ScanAnswer::VERSION;
     scan.answer_wait_ms = SCAN_ANSWER_WAIT_MS;
-    // Stop ends the probe in flight (ExchangeStopped); lending the port ends the scan at
-    // the next address, with what it found so far.
-    scan.cancel = [this] { return cancel_scan_.load() || CloseAsked(); };
+    // Stop ends the probe in flight (ExchangeStopped); lending the port, or its end, ends the
+    // scan at the next address, with what it found so far.
+    scan.cancel = [this] { return cancel_scan_.load() || CloseAsked() || DeviceGone(true); };
     scan.probing = [this](int a) {
         WithReports([&](PortReports& r) {
             if (r.scan_progress)

@@ -230,7 +230,7 @@ TEST_F(TermWindow, APortThatGoesWhileTheLineIsBusyIsSaidAndDisconnects)
                 ::testing::HasSubstr("still carries an earlier program's bytes"));
     EXPECT_EQ(w.windowTitle(), "Zolt Terminal - COM5: 115200 baud");
 
-    // The error box is modal: it is looked at, and closed, from within its own event loop.
+    // The error box is modal: it is looked at, and closed, as it comes up.
     struct Seen {
         QString text;
         bool notice_up = false;
@@ -258,6 +258,115 @@ TEST_F(TermWindow, APortThatGoesWhileTheLineIsBusyIsSaidAndDisconnects)
     EXPECT_EQ(child<QPushButton>(w, "btn_connect")->text(), "&Connect");
     EXPECT_FALSE(child<QPushButton>(w, "btn_send")->isEnabled());
 }
+
+// The line's far end closes while the terminal is left alone (an adapter pulled out): at once the
+// window disconnects and says why, as when the port goes during a busy line's wait. A line sent
+// afterwards stays in the line box and is said not sent.
+TEST_F(TermWindow, APortThatGoesWhileIdleIsSaidAndALineSentThenIsNot)
+{
+    Tf_main w(options({"-c5", "-b115200", "-p64"}));
+    ASSERT_TRUE(w.connected());
+    ASSERT_EQ(w.windowTitle(), "Zolt Terminal - COM5: 115200 baud");
+    const auto pulled = std::chrono::steady_clock::now();
+    pty.close_master();
+    ASSERT_TRUE(pump_events_until([&] { return !w.connected(); })) << "the window never knew";
+    // Long before an exchange has made its attempts (ten of 500 ms).
+    EXPECT_LT(std::chrono::steady_clock::now() - pulled, std::chrono::seconds(5));
+    EXPECT_EQ(w.windowTitle(), "Zolt Terminal - disconnected");
+    EXPECT_EQ(child<QPushButton>(w, "btn_connect")->text(), "&Connect");
+    EXPECT_FALSE(child<QPushButton>(w, "btn_send")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(w, "btn_filesend")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(w, "btn_scan")->isEnabled());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].toStdString(), "Error: COM5: the port has gone (adapter unplugged?)");
+
+    auto* line = child<QComboBox>(w, "cb_send");
+    line->setEditText("hello");
+    w.btn_sendClick();
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[1].toStdString(), "Error: Not connected: the line was not sent");
+    EXPECT_EQ(line->currentText(), "hello");
+    EXPECT_TRUE(w.logs().data_pending.empty());
+    EXPECT_TRUE(w.history().lines.empty());
+}
+
+// The port goes while the terminal is at work: receiving, sending a file, scanning the line.
+// Each ends as the port's end while idle does, the dialog of a send or a scan closed, and what
+// a send could not send is said with it.
+enum class Doing { RECEIVING, SENDING_A_FILE, SCANNING };
+
+class TermWindowPulled : public TermWindow, public ::testing::WithParamInterface<Doing> {};
+
+TEST_P(TermWindowPulled, ThePortsEndDisconnectsAndIsSaid)
+{
+    auto module = std::make_unique<SmallModule>(pty);
+    Tf_main w(options({"-c5", "-b115200", "-p64"}));
+    ASSERT_TRUE(w.connected());
+    std::optional<std::chrono::steady_clock::time_point> pulled;
+    auto pull = [&] {
+        module->stop();
+        pulled = std::chrono::steady_clock::now();
+        pty.close_master();
+    };
+    // A send or a scan runs under its dialog: the port is pulled from within its wait, once
+    // the dialog shows it under way.
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!pulled && w.progressDialog()->isVisible() && w.progressDialog()->bar()->value() >= 2)
+            pull();
+    });
+    // Only a bound on a hang, should the dialog never close.
+    QTimer::singleShot(int(EVENTUALLY_DEADLINE.count()), w.progressDialog(),
+                       [&] { w.progressDialog()->accept(); });
+    const Bytes file = pattern_bytes(4096);
+    if (GetParam() == Doing::RECEIVING) {
+        module->set_answer_max(8);  // many answers to ask for
+        module->queue_output(pattern_bytes(60000));
+        ASSERT_TRUE(pump_events_until([&] { return w.logs().data_rx.size() > 64; }));
+        pull();
+    } else if (GetParam() == Doing::SENDING_A_FILE) {
+        module->set_ack_delay(100);
+        const std::string path = dir / "big.bin";
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()), long(file.size()));
+        w.setFileName(QString::fromStdString(path));
+        watch.start();
+        w.btn_filesendClick();  // returns when the dialog has closed
+    } else {
+        watch.start();
+        w.btn_scanClick();  // no module answers: each address waits its time
+    }
+    watch.stop();
+    ASSERT_TRUE(pulled) << "the work was not under way";
+    EXPECT_FALSE(w.progressDialog()->isVisible());
+    ASSERT_TRUE(pump_events_until([&] { return !w.connected() && !errors.empty(); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - *pulled, std::chrono::seconds(5));
+    EXPECT_EQ(w.windowTitle(), "Zolt Terminal - disconnected");
+    EXPECT_EQ(child<QPushButton>(w, "btn_connect")->text(), "&Connect");
+    EXPECT_FALSE(child<QPushButton>(w, "btn_send")->isEnabled());
+    EXPECT_TRUE(w.centralWidget()->isEnabled());
+    ASSERT_EQ(errors.size(), 1u);
+    const std::string said = errors[0].toStdString();
+    EXPECT_THAT(said, ::testing::StartsWith("Error: COM5: the port has gone (adapter unplugged?)"));
+    if (GetParam() == Doing::SENDING_A_FILE) {
+        ASSERT_TRUE(pump_events_until([&] { return w.logs().data_pending.empty(); }));
+        const size_t unsent = file.size() - w.logs().data_tx.size();
+        EXPECT_GT(unsent, 0u);
+        EXPECT_THAT(said, ::testing::EndsWith("\n" + std::to_string(unsent) + " bytes not sent"));
+    } else {
+        EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("not sent")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Working, TermWindowPulled,
+                         ::testing::Values(Doing::RECEIVING, Doing::SENDING_A_FILE,
+                                           Doing::SCANNING),
+                         [](const ::testing::TestParamInfo<Doing>& info) {
+                             return info.param == Doing::RECEIVING        ? "Receiving"
+                                    : info.param == Doing::SENDING_A_FILE ? "SendingAFile"
+                                                                          : "Scanning";
+                         });
 
 // Started for a raw module ("-p0", as the hardcopy viewer does after reading one), the
 // terminal runs raw although the stored choice is the small protocol; "-p64" the other way.

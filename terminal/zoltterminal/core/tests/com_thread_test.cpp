@@ -468,18 +468,84 @@ TEST_F(ComReader, RawIdlePortSleeps)
     EXPECT_LT(least_cpu_us(), 60000);
 }
 
-// A line that has gone (an adapter pulled out) is closed by the first exchange that meets it;
-// the reader then sleeps until the window acts, in either mode.
-TEST_F(ComReader, APortWhoseLineHasGoneSleeps)
+// A line that goes while the terminal is left alone (an adapter pulled out) is said at once,
+// once, in either mode; the reader then sleeps until the window closes the port. The port
+// stays the window's meanwhile: a line sent then fails at once, as not sent for the port's end.
+TEST_F(ComReader, APortWhoseLineHasGoneIsSaidOnceAndSleeps)
 {
     for (bool raw : {true, false}) {
         SCOPED_TRACE(raw ? "raw" : "small protocol");
         TermOnPty own;
         own.port.SetSmallProtocol(!raw);
         ASSERT_TRUE(own.port.Open(3, 115200)) << own.port.LastError();
+        const auto pulled = std::chrono::steady_clock::now();
         own.pty.close_master();
+        ASSERT_TRUE(own.inbox.pump_until(own.logs, own.port, [&] { return own.inbox.lost == 1; }));
+        // Long before an exchange has made its attempts (PORT_RETRIES of PORT_WAIT_TICKS).
+        EXPECT_LT(std::chrono::steady_clock::now() - pulled, 5s);
+        EXPECT_TRUE(own.port.LineLost());
+        EXPECT_TRUE(own.port.IsOpen());
         EXPECT_LT(least_cpu_us(), 60000);
-        EXPECT_TRUE(own.port.IsOpen());  // nothing tells the window; a send then fails
+
+        const uint64_t t = logs_queue_send(own.logs, own.port, text_bytes("ABC").data(), 3);
+        ASSERT_TRUE(own.inbox.pump_until(own.logs, own.port, [&] {
+            return !own.inbox.sent.empty() && own.inbox.sent.back().covers(t);
+        }));
+        EXPECT_TRUE(own.inbox.sent.back().lost);
+        EXPECT_EQ(own.inbox.sent.back().sent, 0u);
+        EXPECT_EQ(own.inbox.sent.back().consumed, 3u);
+        EXPECT_EQ(own.inbox.lost, 1u) << "said more than once";
+        own.port.Close();
+        EXPECT_FALSE(own.port.Open(3, 115200));  // the pseudo-terminal has gone for good
+        EXPECT_FALSE(own.port.LineLost());
+    }
+}
+
+// The port goes while the reader is at work: the job ends at its next exchange (a scan at its
+// next address) and reports, and the port's end is said after that report, long before the
+// job's attempts would have ended it.
+TEST(ComReaderEnd, APortThatGoesInTheMiddleOfAJobIsSaidAfterTheJobsReport)
+{
+    enum class Work { RECEIVING, SENDING, SCANNING };
+    for (Work work : {Work::RECEIVING, Work::SENDING, Work::SCANNING}) {
+        SCOPED_TRACE(int(work));
+        TermOnPty t;
+        auto module = std::make_unique<SmallModule>(t.pty);
+        const Bytes file = pattern_bytes(4096);
+        uint64_t ticket = 0;
+        ASSERT_TRUE(t.port.Open(3, 115200)) << t.port.LastError();
+        if (work == Work::RECEIVING) {
+            module->set_answer_max(8);  // many answers to ask for
+            module->queue_output(pattern_bytes(60000));
+            ASSERT_TRUE(
+                t.inbox.pump_until(t.logs, t.port, [&] { return t.logs.data_rx.size() > 64; }));
+        } else if (work == Work::SENDING) {
+            module->set_ack_delay(100);
+            ticket = logs_queue_send(t.logs, t.port, file.data(), file.size());
+            ASSERT_TRUE(
+                t.inbox.pump_until(t.logs, t.port, [&] { return t.inbox.progress.size() >= 2; }));
+        } else {
+            ASSERT_TRUE(t.port.StartScan(0, SCAN_LAST_ADDRESS));
+            ASSERT_TRUE(t.inbox.pump_until(t.logs, t.port,
+                                           [&] { return t.inbox.scan_progress.size() >= 2; }));
+        }
+        module->stop();
+        const auto pulled = std::chrono::steady_clock::now();
+        t.pty.close_master();
+        ASSERT_TRUE(t.inbox.pump_until(t.logs, t.port, [&] { return t.inbox.lost == 1; }));
+        EXPECT_LT(std::chrono::steady_clock::now() - pulled, 5s);
+        if (work == Work::SENDING) {
+            ASSERT_FALSE(t.inbox.sent.empty()) << "the send's report did not come first";
+            const SendReport& r = t.inbox.sent.back();
+            EXPECT_TRUE(r.covers(ticket));
+            EXPECT_TRUE(r.lost);
+            EXPECT_LT(r.sent, file.size());
+            EXPECT_EQ(r.consumed, file.size());
+        } else if (work == Work::SCANNING) {
+            EXPECT_EQ(t.inbox.scans.size(), 1u) << "the scan's report did not come first";
+            EXPECT_LT(t.inbox.scan_progress.back().address, SCAN_LAST_ADDRESS);
+        }
+        t.port.Close();
     }
 }
 

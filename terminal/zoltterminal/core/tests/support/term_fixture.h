@@ -60,7 +60,7 @@ public:
     std::vector<std::pair<int, bool>> selections;  // address, acknowledged
     std::vector<RateReport> rates;                 // every rate change that ended
     size_t lent = 0;                               // times the port closed for a peer
-    size_t lost = 0;  // times the port went while its line was given its time
+    size_t lost = 0;                               // times the port went (its far end closed)
 
 private:
     struct Lent {};
