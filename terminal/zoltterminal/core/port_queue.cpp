@@ -59,6 +59,8 @@ void Port::DropCancelled()
     r.last_ticket = upto;
     r.consumed = std::min(cancel_bytes_, tx_queue_.size());
     r.cancelled = true;
+    // Dropped as the window closes a port that has gone: not sent for the port's end.
+    r.lost = line_lost_.load();
     tx_queue_.erase(tx_queue_.begin(), tx_queue_.begin() + long(r.consumed));
     cancel_bytes_ = 0;
     done_ticket_ = upto;

@@ -495,7 +495,16 @@ TEST_F(ComReader, APortWhoseLineHasGoneIsSaidOnceAndSleeps)
         EXPECT_EQ(own.inbox.sent.back().sent, 0u);
         EXPECT_EQ(own.inbox.sent.back().consumed, 3u);
         EXPECT_EQ(own.inbox.lost, 1u) << "said more than once";
+        // A line queued just before the window closes the lost port (the reader takes it or
+        // the close drops it) is said not sent for the port's end either way.
+        const uint64_t late = logs_queue_send(own.logs, own.port, text_bytes("DE").data(), 2);
         own.port.Close();
+        ASSERT_TRUE(own.inbox.pump_until(own.logs, own.port, [&] {
+            return !own.inbox.sent.empty() && own.inbox.sent.back().covers(late);
+        }));
+        EXPECT_TRUE(own.inbox.sent.back().lost);
+        EXPECT_EQ(own.inbox.sent.back().sent, 0u);
+        EXPECT_EQ(own.inbox.sent.back().consumed, 2u);
         EXPECT_FALSE(own.port.Open(3, 115200));  // the pseudo-terminal has gone for good
         EXPECT_FALSE(own.port.LineLost());
     }
