@@ -65,8 +65,13 @@ HandoffHost handoff_system_host(Link* link)
             return false;
         app_bring_to_front(*link, window);
         // Done once the simulator has taken the file in: a programming over COM that follows
-        // finds its port waiting for the upload, not racing it.
-        return pipe_post_open(*link, window, text) && pipe_wait_handled(*link, window);
+        // finds its port waiting for the upload, not racing it. A simulator on a loaded
+        // machine may take seconds to get to it, and one that took it after the programming
+        // began would hold the module's answers back until its own upload is done and then
+        // drop the questions: it is waited for however long that takes (the bound is against
+        // a hang).
+        return pipe_post_open(*link, window, text) &&
+               pipe_wait_handled(*link, window, HANDOFF_TAKEN_WAIT_MS);
     };
     return host;
 }

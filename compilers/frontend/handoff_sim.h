@@ -11,11 +11,16 @@
 // simulator without a display) fails the hand-off, its output shown, and so does one that has
 // done neither when the wait's bound (APP_UP_WAIT_MS, against a hang) is reached. Without a
 // recorded program a running simulator window of the model (its class is the model name) is
-// brought to the front and gets the path as a text with the open code.
+// brought to the front and gets the path as a text with the open code; the hand-off ends once
+// the window has taken it, however long that takes, up to HANDOFF_TAKEN_WAIT_MS (against a
+// hang), so that a programming that follows never races the simulator's own upload.
 #pragma once
 
 #include "frontend/compiler_profile.h"
 #include "frontend/handoff_host.h"
+
+// The longest a running simulator window is waited for to take the upload file.
+constexpr int HANDOFF_TAKEN_WAIT_MS = 60000;
 
 struct CompileContext;
 struct Link;

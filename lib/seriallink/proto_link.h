@@ -19,10 +19,11 @@
 
 // Sends one frame: up to the program's number of attempts, each draining the input, writing
 // the whole frame and waiting for SP_ACK (any other byte, or silence, fails the attempt;
-// short frames pause 10 ms between attempts). True when acknowledged; false when every
-// attempt failed (NO_ACK, or the port's error) or the data is too long for the frame
-// (TOO_LONG). A data frame sent again that the module may have taken before counts in
-// PortConfig::resent.
+// after another byte than SP_NAK the next attempt waits until the line has been quiet for
+// 100 ms, at most an acknowledge wait; short frames pause 10 ms between attempts). True when
+// acknowledged; false when every attempt failed (NO_ACK, or the port's error) or the data is too
+// long for the frame (TOO_LONG). A data frame sent again that the module may have taken before
+// counts in PortConfig::resent.
 bool proto_small_send(PortConfig& pc, uint8_t type, std::span<const uint8_t> data);
 bool proto_short_send(PortConfig& pc, uint8_t type, std::span<const uint8_t> data);
 
@@ -65,8 +66,10 @@ bool proto_send_data(PortConfig& pc, std::span<const uint8_t> data);
 // had nothing), or -1: NO_ACK when the request was not taken, TIMEOUT when no reply came,
 // BAD_CHECK when the replies were damaged, BAD_REPLY when the reply was not a data frame. A
 // reply larger than out is kept, and the next call returns the rest without asking the
-// module. A damaged reply is asked for again with 'R', one that did not come with 'S', up to
-// the program's repeats.
+// module. A reply that came damaged, late or not at all is asked for again with 'R' (the
+// module has handed its output to it once it acknowledged 'S'), up to the program's repeats;
+// only where acknowledges are not read (PortConfig::read_acks) is a missing one asked for
+// with 'S'.
 long proto_fetch_output(PortConfig& pc, std::span<uint8_t> out);
 
 // The longest module name proto_module_name gives.

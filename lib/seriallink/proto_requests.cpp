@@ -107,9 +107,13 @@ long fetch_exchange(PortConfig& pc, std::span<uint8_t> out)
         return -1;
     }
     // A damaged reply (bad check, or cut off after its header: the module has sent it) is
-    // asked for again with 'R'; one that never came, or came with a foreign type, with 'S'.
-    bool repeat = r.result == LinkError::BAD_CHECK || r.result == LinkError::CUT_OFF ||
-                  r.result == LinkError::TOO_LONG;
+    // asked for again with 'R'. So is one that did not come in time, or came behind a foreign
+    // byte, once the module has acknowledged 'S': it has handed its output to that reply, which
+    // may still come (a slow module, a loaded machine). 'S' again would take the output that
+    // follows, and the late reply, thrown away, would leave the exchange out of step. Only
+    // where acknowledges are not read may 'S' not have reached the module: it is asked again.
+    bool repeat = pc.read_acks || r.result == LinkError::BAD_CHECK ||
+                  r.result == LinkError::CUT_OFF || r.result == LinkError::TOO_LONG;
     uint8_t again = repeat ? SP_REQ_REPEAT : SP_REQ_SEND_BUFFER;
     LinkError why = r.result;
     for (int i = 0; i < proto_repeats(pc) && !port_failed(why); ++i) {

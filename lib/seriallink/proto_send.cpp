@@ -10,6 +10,9 @@
 
 namespace {
 
+// How long the line must stay quiet after a stray byte before a frame is sent again.
+constexpr int QUIET_TICKS = 10;
+
 // Whole ticks the line takes to carry n bytes at the port's rate.
 int frame_line_ticks(const PortConfig& pc, size_t n)
 {
@@ -27,6 +30,17 @@ struct LinkSource : FrameSource {
         return com_read(pc, buf, size_t(n), wait) == n ? n : 0;
     }
 };
+
+// Drops what the module sends until the line has been quiet for QUIET_TICKS, for at most
+// `limit` ticks: an answer to an earlier request that came late, and what follows it, is not
+// taken for the acknowledge of the frame sent next.
+void drop_until_quiet(PortConfig& pc, int limit)
+{
+    const int32_t deadline = tick_deadline(limit);
+    uint8_t b = 0;
+    while (com_read(pc, &b, 1, QUIET_TICKS) == 1 && !tick_passed(deadline))
+        com_drain(pc);
+}
 
 bool send_frame(PortConfig& pc, bool short_frame, uint8_t type, std::span<const uint8_t> data)
 {
@@ -82,6 +96,11 @@ bool send_frame(PortConfig& pc, bool short_frame, uint8_t type, std::span<const 
             pc.in_flight = {.waiting = true, .data = data.size(), .deadline = deadline};
         if (why == LinkError::REMOVED || why == LinkError::CANCELLED)
             break;
+        // Another byte than an acknowledge: the module is sending something else, the late
+        // answer to an earlier request, say, and may acknowledge the frame behind it. The next
+        // attempt waits until it has all come.
+        if (ack >= 0 && ack != SP_NAK)
+            drop_until_quiet(pc, wait);
         if (!short_frame && pc.timing.retry_pause_ms > 0)
             clock_sleep_ms(uint32_t(pc.timing.retry_pause_ms));
     }

@@ -6,11 +6,18 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "eventually.h"
+
+#include "applink/pipe_msg.h"
+#include "applink/pipe_text.h"
+#include "proglink/link_core.h"
 
 #include "frontend/compiler_profile.h"
 #include "frontend/handoff_sim.h"
@@ -219,6 +226,44 @@ TEST(Handoff, RunningWindowOfTheModelGetsThePath)
         }
         EXPECT_EQ(t.host.console, "") << "nothing is said without a named program";
     }
+}
+
+// A running simulator window that gets to its messages only after seconds (a loaded machine):
+// the hand-off ends once it has taken the upload's path, not when the link's usual wait for an
+// answer runs out, so that a programming over its COM port never begins before its own upload.
+TEST(Handoff, ASlowRunningWindowHasTakenThePathWhenTheHandOffEnds)
+{
+    std::string dir = (std::filesystem::temp_directory_path() / "handoff-XXXXXX").string();
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    LinkPtr simulator = link_open(dir), compiler = link_open(dir);
+    ASSERT_TRUE(simulator && compiler);
+    std::atomic<bool> taken{false};
+    PipeTextAssembler assembler(255);
+    const uint32_t window =
+        link_create(*simulator, "LOM450K-E", "QV LOM450K-E simulator", [&](const LinkMessage& m) {
+            PipeText t;
+            if (pipe_text_feed(assembler, m, t) == PipeFeed::TEXT && t.code == PIPE_TEXT_OPEN &&
+                t.text == "/work/e2e.DF")
+                taken = true;
+            return 0;
+        });
+    ASSERT_NE(window, 0u);
+    std::atomic<bool> stop{false};
+    std::thread serve([&] {
+        // Busy elsewhere for well over the link's usual wait for an answer.
+        std::this_thread::sleep_for(std::chrono::milliseconds(3 * LINK_SEND_TIMEOUT_MS));
+        while (!stop)
+            link_pump(*simulator, 5);
+    });
+    const HandoffHost host = handoff_system_host(compiler.get());
+    EXPECT_TRUE(host.open_in_window("LOM450K-E", "/work/e2e.DF"));
+    EXPECT_TRUE(taken) << "the hand-off ended before the simulator took the file";
+    stop = true;
+    serve.join();
+    link_destroy(*simulator, window);
+    compiler.reset();
+    simulator.reset();
+    std::filesystem::remove_all(dir);
 }
 
 // The hand-off as the compiler does it (the system's finding and starting, no link: no window

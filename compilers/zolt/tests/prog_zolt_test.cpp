@@ -154,6 +154,28 @@ TEST(ProgZolt, CorruptedByteFailsTheVerifyAndTheRun)
     EXPECT_FALSE(module.closed());  // the image is not closed after a failed verify
 }
 
+// In the small protocol a read-back's reply comes only after the programmer's wait for it
+// has ended, as it asks again (a slow module, a loaded machine): the reply is asked for again,
+// never the output behind it, and the late one is not taken twice. The verify passes.
+TEST(ProgZolt, ALateReplyOfTheReadBackIsNotLost)
+{
+    ZoltProgRun run;
+    run.demo("VERIFY\r\nCOM3\r\n");
+    FakeEepromConfig cfg;
+    cfg.small = true;
+    cfg.ident = ident_of(MODULE_ZOLT418_C);
+    cfg.late_output_after = 5000;  // in the read-back, after the upload's writes
+    FakeEeprom module(run.pty, cfg);
+
+    EXPECT_EQ(run.compile({"demo.lmc"}), EXIT_COMPILED) << run.host.console;
+    module.stop();
+    EXPECT_THAT(module.failures(), ::testing::IsEmpty());
+    EXPECT_TRUE(module.replied_late());
+    EXPECT_THAT(run.host.console, HasSubstr("Verify:"));
+    EXPECT_THAT(run.host.console, HasSubstr("Ready: Zolt is programed"));
+    EXPECT_TRUE(module.closed());
+}
+
 // ---- Failures ----
 
 struct FailCase {

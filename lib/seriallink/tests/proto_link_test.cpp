@@ -272,14 +272,28 @@ TEST_F(Proto, FetchOutput)
              .expect(REQ_R)
              .reply(ack_then(hello)),
          5, LinkError::NONE, "hello"},
-        {"missing: S",
-         ModuleScript().expect(REQ_S).reply({SP_ACK}).expect(REQ_S).reply(ack_then(hello)), 5,
+        // The module acknowledged 'S': its output went into the reply, which is asked for
+        // again, never with 'S' (that would take the output behind it).
+        {"missing: R",
+         ModuleScript().expect(REQ_S).reply({SP_ACK}).expect(REQ_R).reply(ack_then(hello)), 5,
          LinkError::NONE, "hello"},
-        {"foreign type byte: S",
+        {"foreign type byte: R",
          ModuleScript()
              .expect(REQ_S)
              .reply(ack_then(hex("41 42 43")))
+             .expect(REQ_R)
+             .reply(ack_then(hello)),
+         5, LinkError::NONE, "hello"},
+        // The reply comes late, just as 'R' asks for it again, and the answer to 'R' right
+        // behind it: both are let go by until the line is quiet, then 'R' asks once more.
+        {"late: R",
+         ModuleScript()
              .expect(REQ_S)
+             .reply({SP_ACK})
+             .expect(REQ_R)
+             .reply(hello)
+             .reply(ack_then(hello))
+             .expect(REQ_R)
              .reply(ack_then(hello)),
          5, LinkError::NONE, "hello"},
         {"not a data frame",
@@ -301,11 +315,11 @@ TEST_F(Proto, FetchOutput)
          ModuleScript()
              .expect(REQ_S)
              .reply({SP_ACK})
-             .expect(REQ_S)
+             .expect(REQ_R)
              .reply({SP_ACK})
-             .expect(REQ_S)
+             .expect(REQ_R)
              .reply({SP_ACK})
-             .expect(REQ_S)
+             .expect(REQ_R)
              .reply({SP_ACK})
              .expect_silence(60),
          -1, LinkError::TIMEOUT, ""},
@@ -352,7 +366,7 @@ TEST_F(Proto, AFetchSaysWhetherTheModuleTookItsRequest)
                                .reply({SP_NAK})
                                .expect(REQ_S)
                                .reply({SP_ACK})
-                               .expect(REQ_S)
+                               .expect(REQ_R)
                                .reply(ack_then(hello)));
     uint8_t out[16] = {};
     EXPECT_EQ(proto_fetch_output(pc, out), 5);

@@ -32,6 +32,15 @@ size_t readable(const PtyPair& pty)
                                                                                      : 0;
 }
 
+// The sum byte of a small frame's bytes so far.
+uint8_t frame_sum(const Bytes& frame)
+{
+    uint8_t s = 0;
+    for (uint8_t b : frame)
+        s = uint8_t(s + b);
+    return s;
+}
+
 void sleep_ms(int64_t ms)
 {
     if (ms > 0)
@@ -339,6 +348,11 @@ bool FakeEeprom::frame_step()
     uint8_t want = uint8_t(type + n);
     for (uint8_t b : data)
         want = uint8_t(want + b);
+    if (!late_reply_.empty()) {
+        write_line(late_reply_);
+        late_reply_.clear();
+        replied_late_ = true;
+    }
     sleep_ms(cfg_.turnaround_ms);
     if (want != sum) {
         write_line({0x15});
@@ -368,10 +382,20 @@ bool FakeEeprom::frame_step()
         reply = {0x12, 2, uint8_t(std::min<size_t>(out_.size(), 255)), uint8_t(cfg_.room)};
         break;
     case 'S': {
+        const bool late =
+            !out_.empty() && cfg_.late_output_after >= 0 && written_ >= cfg_.late_output_after;
+        if (late)
+            cfg_.late_output_after = -1;
         size_t k = std::min<size_t>(out_.size(), 255);
         reply = {0x11, uint8_t(k)};
         reply.insert(reply.end(), out_.begin(), out_.begin() + long(k));
         out_.erase(out_.begin(), out_.begin() + long(k));
+        if (late) {
+            reply.push_back(frame_sum(reply));
+            last_reply_ = reply;
+            late_reply_ = reply;
+            return true;
+        }
         break;
     }
     case 'R': reply = last_reply_; break;
@@ -385,10 +409,7 @@ bool FakeEeprom::frame_step()
         return true;
     }
     if (data[0] != 'R') {
-        uint8_t s = 0;
-        for (uint8_t b : reply)
-            s = uint8_t(s + b);
-        reply.push_back(s);
+        reply.push_back(frame_sum(reply));
         last_reply_ = reply;
     }
     write_line(reply);

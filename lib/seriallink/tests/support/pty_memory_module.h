@@ -96,6 +96,11 @@ struct FakeEepromConfig {
     // with drops_repeat, acknowledged and dropped (as are further copies right after it).
     std::function<bool(const Bytes& data)> unacked_frame;
     bool drops_repeat = false;
+    // Small protocol: the first reply to 'S' that carries output once this many bytes were
+    // written (a read-back's, say) comes late: it is held back until the host's next frame has
+    // come (the host's wait for it has ended and it asks again), then written just before that
+    // frame is answered.
+    long late_output_after = -1;
 };
 
 // The long identification answer of a module row's display (255 255 letter w h depth family).
@@ -156,6 +161,7 @@ public:
     int64_t first_write_ms() const { return first_write_ms_; }
     long line_bytes_since_first_write() const { return line_bytes_ - line_bytes_at_write_; }
     std::vector<std::string> failures() const;
+    bool replied_late() const { return replied_late_; }  // late_output_after: it has
 
 private:
     void run();
@@ -213,6 +219,8 @@ private:
     // with other data comes.
     bool unacked_done_ = false;
     Bytes repeat_;
+    Bytes late_reply_;  // late_output_after: the reply held back
+    std::atomic<bool> replied_late_{false};
     std::thread thread_;
 };
 
