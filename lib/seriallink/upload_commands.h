@@ -182,14 +182,17 @@ inline size_t upload_digits_from(std::span<const uint8_t> s, size_t from, size_t
     return q;
 }
 
-// What each byte is to a '#' command's numbers: a decimal digit, ',', a byte that ends the
-// command before it (a line's end, ESC, '#') or ';', which ends it after it.
-constexpr uint8_t UPLOAD_HASH_DIGIT = 1, UPLOAD_HASH_COMMA = 2, UPLOAD_HASH_END = 4,
-                  UPLOAD_HASH_LAST = 8;
+// What each byte is to a '#' command's numbers: a decimal digit, a hexadecimal letter, '$', ',',
+// a byte that ends the command before it (a line's end, ESC, '#') or ';', which ends it after it.
+constexpr uint8_t UPLOAD_HASH_DIGIT = 1, UPLOAD_HASH_LETTER = 2, UPLOAD_HASH_DOLLAR = 4,
+                  UPLOAD_HASH_COMMA = 8, UPLOAD_HASH_END = 16, UPLOAD_HASH_LAST = 32;
 inline constexpr std::array<uint8_t, 256> UPLOAD_HASH_BYTE = [] {
     std::array<uint8_t, 256> kind{};
     for (int b = '0'; b <= '9'; ++b)
         kind[size_t(b)] = UPLOAD_HASH_DIGIT;
+    for (int b = 'A'; b <= 'F'; ++b)
+        kind[size_t(b)] = kind[size_t(b + 'a' - 'A')] = UPLOAD_HASH_LETTER;
+    kind['$'] = UPLOAD_HASH_DOLLAR;
     kind[','] = UPLOAD_HASH_COMMA;
     for (const uint8_t b : {uint8_t('\r'), uint8_t('\n'), UPLOAD_ESC, uint8_t('#')})
         kind[b] = UPLOAD_HASH_END;
@@ -197,26 +200,38 @@ inline constexpr std::array<uint8_t, 256> UPLOAD_HASH_BYTE = [] {
     return kind;
 }();
 
-// The end of a '#' command's numbers that begin at q (after its ';', or at the byte that ends it
-// before), and how many numbers it has (one more than its commas): a number's further digits are
-// passed over many at a time.
-inline size_t upload_hash_numbers(std::span<const uint8_t> s, size_t q, size_t& numbers)
+// Reads the numbers of '#' command c that begin at q up to its end (after its ';', or at the byte
+// that ends it before): how many it has (one more than its commas), and whether a place inside it
+// ends inside a number's digits (a place after a decimal digit, or after a hexadecimal letter of
+// a '$' number, with a byte of the command after it). A number's further digits are passed over
+// many at a time.
+inline void upload_hash_numbers(std::span<const uint8_t> s, size_t q, UploadCommand& c)
 {
     const uint8_t* const bytes = s.data();
     const size_t size = s.size();
     size_t n = 1;
+    bool hex = false, after = false, ends = false;  // after: the place after the last byte
     for (; q < size; ++q) {
         const uint8_t k = UPLOAD_HASH_BYTE[bytes[q]];
         if (k & (UPLOAD_HASH_END | UPLOAD_HASH_LAST)) {
-            q += k & UPLOAD_HASH_LAST ? 1 : 0;
+            if (k & UPLOAD_HASH_LAST) {
+                ends = ends || after;
+                ++q;
+            }
             break;
         }
+        ends = ends || after;
         n += k & UPLOAD_HASH_COMMA ? 1 : 0;
-        if ((k & UPLOAD_HASH_DIGIT) && q + 1 < size && upload_digit(bytes[q + 1]))
+        after = (k & UPLOAD_HASH_DIGIT) || (hex && (k & UPLOAD_HASH_LETTER));
+        hex = (k & UPLOAD_HASH_DOLLAR) || (hex && after);
+        if ((k & UPLOAD_HASH_DIGIT) && q + 1 < size && upload_digit(bytes[q + 1])) {
+            ends = true;
             q = upload_digits_from(s, q + 2, size) - 1;
+        }
     }
-    numbers = std::min(n, UPLOAD_HASH_NUMBERS_MAX);
-    return q;
+    c.end = q;
+    c.numbers = std::min(n, UPLOAD_HASH_NUMBERS_MAX);
+    c.ends = ends;
 }
 
 // The newest series' file write: "#FWD", the byte count in decimal and ',', then that many
@@ -249,7 +264,7 @@ inline UploadCommand upload_hash_command(std::span<const uint8_t> s, size_t star
         ++q;
     if (q < size && (upload_digit(s[q]) || s[q] == '$' || s[q] == '-')) {
         c.lead = upload_lead_of(group);
-        c.end = upload_hash_numbers(s, q, c.numbers);
+        upload_hash_numbers(s, q, c);
     }
     c.next = c.end;
     return c;

@@ -33,6 +33,7 @@ struct UploadCommand {
     UploadLead lead = UploadLead::NONE;
     size_t lead_at = 0;
     size_t letters = 0;
+    bool ends = false;  // HASH: a place of it ends inside a number's digits
 };
 
 // Where a '#' command's numbers have been read to: the numbers begun before `read_to` and
@@ -59,8 +60,10 @@ UploadFill upload_hash_most(std::span<const uint8_t> s, const UploadCommand& c,
 // The most command c needs at its places from lo to hi: its first place there needs the most
 // bytes (the letters' one byte aside); a '#' command's numbers walked on from state (read to its
 // letters, or to a place no later than lo's).
-inline UploadFill upload_command_most(std::span<const uint8_t> s, const UploadCommand& c,
-                                      const UploadHashState& state, size_t lo, size_t hi)
+[[gnu::always_inline]] inline UploadFill upload_command_most(std::span<const uint8_t> s,
+                                                             const UploadCommand& c,
+                                                             const UploadHashState& state,
+                                                             size_t lo, size_t hi)
 {
     const size_t a = std::max(lo, c.start + 1);
     const size_t z = std::min({hi, c.end - 1, s.size()});
@@ -84,7 +87,16 @@ inline UploadFill upload_command_most(std::span<const uint8_t> s, const UploadCo
         if (c.lead_at >= from && c.lead_at <= z)
             f.lead = c.lead;
         break;
-    case UploadKind::HASH: f = upload_fill_max(f, upload_hash_most(s, c, state, from, z)); break;
+    case UploadKind::HASH:
+        // All its numbers' places: as its reading found them.
+        if (from == c.letters && z == std::min(c.end - 1, s.size())) {
+            f.numbers = c.numbers;
+            f.ends_number = c.ends;
+            f.lead = c.numbers > 0 ? c.lead : UploadLead::NONE;
+        } else {
+            f = upload_fill_max(f, upload_hash_most(s, c, state, from, z));
+        }
+        break;
     }
     return f;
 }

@@ -3,6 +3,7 @@
 // lie in starts.
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "seriallink/upload_fill.h"
@@ -87,6 +88,7 @@ struct Long {
     uint8_t numbers = 0;
     UploadKind kind = HASH;
     UploadLead lead = UploadLead::NONE;
+    bool ends = false;
 };
 
 }  // namespace
@@ -164,7 +166,8 @@ struct UploadWindow::Table {
                              .letters = uint32_t(c.letters),
                              .numbers = uint8_t(c.numbers),
                              .kind = c.kind,
-                             .lead = c.lead});
+                             .lead = c.lead,
+                             .ends = c.ends});
         const size_t a = c.start + 1, z = std::min(c.end - 1, s.size());
         // From the block that begins at or after `down` on, each place needs a byte less than the
         // one before and nothing else (a record's data): a block's first place needs its most.
@@ -209,21 +212,26 @@ struct UploadWindow::Table {
                         .numbers = it->numbers,
                         .next = it->end,
                         .lead = it->lead,
-                        .letters = it->letters};
+                        .letters = it->letters,
+                        .ends = it->ends};
         }
         const UploadCommand c = upload_command_at(s, at);
         looked += (c.kind == HASH ? c.end : std::min(c.data, c.next)) - at;
         return c;
     }
 
-    // The commands a place of block k lies in, read from its resume (kept for the next question
-    // about it: a send's next frame begins in the block the last one ended in).
+    // The commands a place of block k lies in, read from its resume (the last two blocks' kept:
+    // a send's next frame begins in the block the last one ended in).
     const std::vector<UploadCommand>& commands_in(size_t k)
     {
-        if (k == here_block)
-            return here;
-        here_block = k;
-        here.clear();
+        Here& h = here[0].block == k ? here[0] : here[1].block == k ? here[1] : here[older];
+        if (h.block == k) {
+            older = &h == &here[0];
+            return h.commands;
+        }
+        older = &h == &here[0];
+        h.block = k;
+        h.commands.clear();
         const size_t p = k * BLOCK, z = std::min(p + BLOCK - 1, s.size());
         for (size_t scan = p - blocks[k].back; scan < z && scan < s.size();) {
             if (s[scan] != UPLOAD_ESC && s[scan] != '#') {
@@ -234,21 +242,17 @@ struct UploadWindow::Table {
             const UploadCommand c = command(scan);
             scan = std::max(c.next, scan + 1);
             if (c.end > c.start + 1 && c.end > p)
-                here.push_back(c);
+                h.commands.push_back(c);
         }
-        return here;
+        return h.commands;
     }
 
-    // The most the places from a to z (within one block) need. With down, where the places from
-    // a on count down (one command alone there, a record's head or data or binary parameters
-    // past a lead): down_end is then past a.
-    UploadFill exact(size_t a, size_t z, bool down = false)
+    // The most the places from a to z (within one block) need.
+    UploadFill exact(size_t a, size_t z)
     {
         const size_t p = a / BLOCK * BLOCK;
         const Block& b = blocks[a / BLOCK];
         UploadFill f;
-        const UploadCommand* one = nullptr;
-        size_t found = 0;
         for (const UploadCommand& c : commands_in(a / BLOCK)) {
             if (c.end <= a || c.start >= z)
                 continue;
@@ -259,27 +263,45 @@ struct UploadWindow::Table {
                 looked += z - std::min(z, state.read_to);
             }
             f = upload_fill_max(f, upload_command_most(s, c, state, a, z));
-            ++found;
-            one = &c;
         }
-        if (down && found == 1)
-            count_down(*one, a, z);
         return f;
     }
 
-    // Where the places from a of command c, alone over a to z, count down.
-    void count_down(const UploadCommand& c, size_t a, size_t z)
+    // The places about x (from x's block on) that one command alone lies in and where each needs
+    // a byte less than the one before and nothing else (a record's head or data, binary
+    // parameters past a lead): [from, end) with place n needing top - n bytes; from > x when
+    // none.
+    struct Down {
+        size_t from = 1, end = 0, top = 0;
+    };
+    Down down_about(size_t x)
     {
-        size_t top = 0;
-        if (c.kind == RECORD && a >= c.letters)
-            top = a >= c.data ? c.end : z < c.data ? c.data : 0;
-        else if (c.kind == PARAMS && a >= c.letters && c.next >= std::min(c.end, s.size()) &&
-                 (c.lead == UploadLead::NONE || a > c.lead_at))
-            top = c.end;
-        if (top > a) {
-            down_top = top;
-            down_end = std::min(top, s.size() + 1);
-        }
+        if (blocks.empty())
+            return {};
+        const std::vector<UploadCommand>& in = commands_in(x / BLOCK);
+        const UploadCommand* one = nullptr;
+        for (const UploadCommand& c : in)
+            if (c.start < x && x < c.end && std::exchange(one, &c) != nullptr)
+                return {};  // two commands there
+        if (!one || x < one->letters)
+            return {};
+        const UploadCommand& c = *one;
+        Down d{.from = c.letters, .end = c.end, .top = c.end};
+        if (c.kind == RECORD && x < c.data)
+            d.end = d.top = c.data;
+        else if (c.kind == RECORD)
+            d.from = c.data;
+        else if (c.kind != PARAMS || c.next < std::min(c.end, s.size()))
+            return {};  // a '#' command's, or parameters that commands begin inside
+        else if (c.lead != UploadLead::NONE)
+            d.from = c.lead_at + 1;
+        // No other command's places among them: from past those of the commands before it.
+        d.from = std::max(d.from, x / BLOCK * BLOCK);
+        for (const UploadCommand& o : in)
+            if (&o != one && o.start < c.start)
+                d.from = std::max(d.from, o.end);
+        d.end = std::min(d.end, s.size() + 1);
+        return d.from <= x ? d : Down{};
     }
 
     // The most of blocks x to y (excluded), whole.
@@ -304,15 +326,14 @@ struct UploadWindow::Table {
         lo = a;
         hi = z;
         held_known = false;
-        down_end = 0;
         if (blocks.empty())
             return answer = UploadReader(s).fill_over(a, z);
         const size_t kl = a / BLOCK, kh = z / BLOCK;
         if (kl == kh)
-            return answer = exact(a, z, true);
+            return answer = exact(a, z);
         UploadFill f = span_most(kl + 1, kh);
         if (needs_more(blocks[kl].most.fill(), f))
-            f = upload_fill_max(f, exact(a, kl * BLOCK + BLOCK - 1, true));
+            f = upload_fill_max(f, exact(a, kl * BLOCK + BLOCK - 1));
         if (needs_more(blocks[kh].most.fill(), f))
             f = upload_fill_max(f, exact(kh * BLOCK, z));
         return answer = f;
@@ -416,9 +437,12 @@ struct UploadWindow::Table {
     std::vector<std::vector<Most>> levels;
     std::vector<Long> longs;  // in order of their start
     Most most;
-    // The commands a place of block here_block lies in.
-    size_t here_block = SIZE_MAX;
-    std::vector<UploadCommand> here;
+    // The commands a place of each of two blocks lies in, and which was asked for longer ago.
+    struct Here {
+        size_t block = SIZE_MAX;
+        std::vector<UploadCommand> commands;
+    } here[2];
+    bool older = false;
     size_t read = 0;    // the stream's bytes read
     size_t looked = 0;  // bytes and blocks looked at by the questions
     // The last stretch asked for, its answer and, once asked, where it holds.
@@ -426,8 +450,6 @@ struct UploadWindow::Table {
     UploadFill answer{};
     bool held_known = false;
     size_t held_lo = 0, held_hi = 0;
-    // Where the places from lo count down (top - n bytes each), up to down_end (0: none found).
-    size_t down_end = 0, down_top = 0;
 };
 
 UploadWindow::UploadWindow(std::span<const uint8_t> stream) : s_(stream) {}
@@ -454,9 +476,16 @@ UploadFill UploadWindow::look_up(size_t lo, size_t hi)
     lo = std::min(lo, size);
     hi = std::max(std::min(hi, size), lo);
     const UploadFill f = t.ask(lo, hi);
-    down_ = {};
-    if (t.down_end > hi)
-        down_ = {.from = lo, .end = t.down_end, .top = t.down_top, .lo = lo, .held = true};
+    // The places about hi that count down, or about lo where they hold the whole stretch: the
+    // next stretches within them are answered at once (and this one, when it lies within them).
+    Table::Down d = t.down_about(hi);
+    if (d.from > lo) {
+        const Table::Down at_lo = t.down_about(lo);
+        if (at_lo.from <= lo && hi < at_lo.end)
+            d = at_lo;
+    }
+    down_ = {
+        .from = d.from, .end = d.end, .top = d.top, .lo = lo, .held = d.from <= lo && hi < d.end};
     return f;
 }
 
