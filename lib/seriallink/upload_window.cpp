@@ -479,7 +479,8 @@ UploadFill UploadWindow::look_up(size_t lo, size_t hi)
     // The places about hi that count down, or about lo where they hold the whole stretch: the
     // next stretches within them are answered at once (and this one, when it lies within them).
     Table::Down d = t.down_about(hi);
-    if (d.from > lo) {
+    // (Where they begin at hi's block, they may begin before it.)
+    if (d.from > lo && (d.end <= hi || d.from == hi / BLOCK * BLOCK)) {
         const Table::Down at_lo = t.down_about(lo);
         if (at_lo.from <= lo && hi < at_lo.end)
             d = at_lo;
