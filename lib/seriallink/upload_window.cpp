@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "seriallink/upload_fill.h"
-#include "upload_fill_internal.h"
+#include "upload_commands.h"
 
 namespace {
 
@@ -192,8 +192,23 @@ struct UploadWindow::Table {
                         b.keep(state);
                 }
             }
-            b.most.add(
-                upload_command_most(s, c, state, std::max(a, p), std::min(z, p + BLOCK - 1)));
+            const UploadFill f =
+                upload_command_most(s, c, state, std::max(a, p), std::min(z, p + BLOCK - 1));
+            b.most.add(f);
+            // The blocks after it that lie within a long number's digits need what it does (their
+            // places have begun the same numbers, each in the digits): at once, the digits read
+            // once.
+            if (kept && p > c.start && p >= c.letters && state.digits == UploadDigits::DECIMAL &&
+                !state.bare) {
+                const size_t run = upload_digits_from(s, p, z);  // places p to run in digits
+                for (; (k + 2) * BLOCK - 1 <= run; ++k) {
+                    Block& next = blocks[k + 1];
+                    next.back = std::max(next.back, uint32_t((k + 1) * BLOCK - c.start));
+                    next.most.add(f);
+                    next.keep(state);
+                }
+                state.read_to = std::max(state.read_to, std::min(run, (k + 1) * BLOCK));
+            }
         }
     }
 
