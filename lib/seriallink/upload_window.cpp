@@ -334,9 +334,18 @@ struct UploadWindow::Table {
         return m.fill();
     }
 
+    // The same, the places from a that lie in `known` (places that count down) taken from it.
+    UploadFill exact(size_t a, size_t z, const Down& known)
+    {
+        if (a < known.from || a >= known.end)
+            return exact(a, z);
+        const UploadFill f{.bytes = known.top - a};
+        return known.end <= z ? upload_fill_max(f, exact(known.end, z)) : f;
+    }
+
     // The stretch from a to z (a <= z <= the stream's size): its whole blocks' most, and its ends
-    // read where their blocks need more.
-    UploadFill ask(size_t a, size_t z)
+    // read where their blocks need more (the places of `known` that count down, from it).
+    UploadFill ask(size_t a, size_t z, const Down& known)
     {
         lo = a;
         hi = z;
@@ -345,10 +354,10 @@ struct UploadWindow::Table {
             return answer = UploadReader(s).fill_over(a, z);
         const size_t kl = a / BLOCK, kh = z / BLOCK;
         if (kl == kh)
-            return answer = exact(a, z);
+            return answer = exact(a, z, known);
         UploadFill f = span_most(kl + 1, kh);
         if (needs_more(blocks[kl].most.fill(), f))
-            f = upload_fill_max(f, exact(a, kl * BLOCK + BLOCK - 1));
+            f = upload_fill_max(f, exact(a, kl * BLOCK + BLOCK - 1, known));
         if (needs_more(blocks[kh].most.fill(), f))
             f = upload_fill_max(f, exact(kh * BLOCK, z));
         return answer = f;
@@ -490,7 +499,7 @@ UploadFill UploadWindow::look_up(size_t lo, size_t hi)
     const size_t size = s_.size();
     lo = std::min(lo, size);
     hi = std::max(std::min(hi, size), lo);
-    const UploadFill f = t.ask(lo, hi);
+    const UploadFill f = t.ask(lo, hi, {.from = down_.from, .end = down_.end, .top = down_.top});
     // The places about hi that count down, or about lo where they hold the whole stretch: the
     // next stretches within them are answered at once (and this one, when it lies within them).
     Table::Down d = t.down_about(hi);
