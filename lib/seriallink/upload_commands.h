@@ -1,5 +1,5 @@
-// Reading a stream's commands where they start, inline for the reader's loop (upload_fill.cpp).
-// Not for callers.
+// Reading a stream's commands where they start, and a number's digits, inline for the loops of
+// the readings (upload_fill.cpp, upload_window.cpp). Not for callers.
 #pragma once
 
 #include <algorithm>
