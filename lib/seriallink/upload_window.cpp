@@ -169,6 +169,13 @@ struct UploadWindow::Table {
                              .lead = c.lead,
                              .ends = c.ends});
         const size_t a = c.start + 1, z = std::min(c.end - 1, s.size());
+        if (a / BLOCK == z / BLOCK) {
+            // Within one block (whose first place is its first, or one before it).
+            Block& b = blocks[a / BLOCK];
+            b.back = std::max(b.back, uint32_t(a % BLOCK == 0));
+            b.most.add(upload_command_most(s, c, {.read_to = c.letters}, a, z));
+            return;
+        }
         // From the block that begins at or after `down` on, each place needs a byte less than the
         // one before and nothing else (a record's data): a block's first place needs its most.
         const size_t down = hash ? z + 1 : std::min(std::max(c.data, c.lead_at + 1), z + 1);
