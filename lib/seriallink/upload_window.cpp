@@ -291,10 +291,10 @@ struct UploadWindow::Table {
 
     // The places about x (from x's block on) that one command alone lies in and where each needs
     // a byte less than the one before and nothing else (a record's head or data, binary
-    // parameters past a lead): [from, end) with place n needing top - n bytes; from > x when
-    // none.
+    // parameters past a lead): [from, end) with place n needing top - n bytes, of the command
+    // that starts at `start`; from > x when none.
     struct Down {
-        size_t from = 1, end = 0, top = 0;
+        size_t from = 1, end = 0, top = 0, start = 0;
     };
     Down down_about(size_t x)
     {
@@ -308,7 +308,7 @@ struct UploadWindow::Table {
         if (!one || x < one->letters)
             return {};
         const UploadCommand& c = *one;
-        Down d{.from = c.letters, .end = c.end, .top = c.end};
+        Down d{.from = c.letters, .end = c.end, .top = c.end, .start = c.start};
         if (c.kind == RECORD && x < c.data)
             d.end = d.top = c.data;
         else if (c.kind == RECORD)
@@ -510,8 +510,8 @@ UploadFill UploadWindow::look_up(size_t lo, size_t hi)
     // The places about hi that count down, or about lo where they hold the whole stretch: the
     // next stretches within them are answered at once (and this one, when it lies within them).
     Table::Down d = t.down_about(hi);
-    // (Where they begin at hi's block, they may begin before it.)
-    if (d.from > lo && (d.end <= hi || d.from == hi / BLOCK * BLOCK)) {
+    // (Where they begin at hi's block, they may begin before it, in a command begun before lo.)
+    if (d.from > lo && (d.end <= hi || (d.from == hi / BLOCK * BLOCK && d.start < lo))) {
         const Table::Down at_lo = t.down_about(lo);
         if (at_lo.from <= lo && hi < at_lo.end)
             d = at_lo;
