@@ -1,5 +1,5 @@
-// Reading a stream's commands where they start, inline: the window's table reads them command
-// after command in its loop, and the reader (upload_fill.cpp) one at a time. Not for callers.
+// Reading a stream's commands where they start, and a number's digits, inline for the loops of
+// the readings (upload_fill.cpp, upload_window.cpp). Not for callers.
 #pragma once
 
 #include <algorithm>
@@ -88,8 +88,7 @@ inline UploadLead upload_lead_of(uint8_t group)
 
 // A memory record (or the touch-firmware block) whose letter stands at `at`, the command
 // starting at start.
-[[gnu::always_inline]] inline UploadCommand upload_memory_command(std::span<const uint8_t> s,
-                                                                  size_t start, size_t at)
+inline UploadCommand upload_memory_command(std::span<const uint8_t> s, size_t start, size_t at)
 {
     UploadCommand c{.kind = UploadKind::RECORD, .start = start, .letters = at + 1};
     const uint8_t letter = at < s.size() ? s[at] : 0;
@@ -125,8 +124,7 @@ inline UploadLead upload_lead_of(uint8_t group)
 }
 
 // The ESC command that starts at s[start].
-[[gnu::always_inline]] inline UploadCommand upload_esc_command(std::span<const uint8_t> s,
-                                                               size_t start)
+inline UploadCommand upload_esc_command(std::span<const uint8_t> s, size_t start)
 {
     const size_t at = start + 1;
     if (at < s.size() && s[at] == '&')
@@ -158,8 +156,7 @@ inline UploadLead upload_lead_of(uint8_t group)
 // The end of the decimal digits from `from` on (before `stop`), sixteen and eight bytes at a
 // time as long as all of them are digits (each byte 0x30 to 0x39: its high half 3, its low half
 // no more than 9).
-[[gnu::noinline]] inline size_t upload_digits_from(std::span<const uint8_t> s, size_t from,
-                                                   size_t stop)
+inline size_t upload_digits_from(std::span<const uint8_t> s, size_t from, size_t stop)
 {
     constexpr uint64_t HIGH = 0xF0F0F0F0F0F0F0F0, LOW = 0x0F0F0F0F0F0F0F0F;
     constexpr uint64_t THREES = 0x3030303030303030, SIXES = 0x0606060606060606;
@@ -185,139 +182,65 @@ inline UploadLead upload_lead_of(uint8_t group)
     return q;
 }
 
-// What each byte does to a '#' command's numbers, where a '$' number goes on (the second 256
-// steps) or not (the first): whether the place after it ends inside a number's digits (a decimal
-// digit always does, a hexadecimal letter where a '$' number goes on), whether it is a decimal
-// digit, a byte that ends the command before it (a line's end, ESC, '#') or ';', which ends it
-// after it, where the next byte's step stands (UPLOAD_HASH_HEX: a '$' number goes on), and
-// whether it is ','.
-constexpr uint16_t UPLOAD_HASH_AFTER = 1, UPLOAD_HASH_DIGIT = 2, UPLOAD_HASH_END = 4,
-                   UPLOAD_HASH_LAST = 8, UPLOAD_HASH_HEX = 256, UPLOAD_HASH_COMMA = 0x8000;
-inline constexpr std::array<uint16_t, 512> UPLOAD_HASH_STEP = [] {
-    std::array<uint16_t, 512> step{};
-    for (int hex = 0; hex < 2; ++hex) {
-        for (int b = 0; b < 256; ++b) {
-            const bool decimal = b >= '0' && b <= '9';
-            const bool letter = (b >= 'A' && b <= 'F') || (b >= 'a' && b <= 'f');
-            uint16_t& k = step[size_t(hex * 256 + b)];
-            if (decimal)
-                k = UPLOAD_HASH_DIGIT | UPLOAD_HASH_AFTER | (hex ? UPLOAD_HASH_HEX : 0);
-            else if (letter && hex)
-                k = UPLOAD_HASH_AFTER | UPLOAD_HASH_HEX;
-            else if (b == '$')
-                k = UPLOAD_HASH_HEX;
-            else if (b == ',')
-                k = UPLOAD_HASH_COMMA;
-            else if (b == '\r' || b == '\n' || b == UPLOAD_ESC || b == '#')
-                k = UPLOAD_HASH_END;
-            else if (b == ';')
-                k = UPLOAD_HASH_LAST;
-        }
-    }
-    return step;
+// What each byte is to a '#' command's numbers: a decimal digit, a hexadecimal letter, '$', ',',
+// a byte that ends the command before it (a line's end, ESC, '#') or ';', which ends it after it.
+constexpr uint8_t UPLOAD_HASH_DIGIT = 1, UPLOAD_HASH_LETTER = 2, UPLOAD_HASH_DOLLAR = 4,
+                  UPLOAD_HASH_COMMA = 8, UPLOAD_HASH_END = 16, UPLOAD_HASH_LAST = 32;
+inline constexpr std::array<uint8_t, 256> UPLOAD_HASH_BYTE = [] {
+    std::array<uint8_t, 256> kind{};
+    for (int b = '0'; b <= '9'; ++b)
+        kind[size_t(b)] = UPLOAD_HASH_DIGIT;
+    for (int b = 'A'; b <= 'F'; ++b)
+        kind[size_t(b)] = kind[size_t(b + 'a' - 'A')] = UPLOAD_HASH_LETTER;
+    kind['$'] = UPLOAD_HASH_DOLLAR;
+    kind[','] = UPLOAD_HASH_COMMA;
+    for (const uint8_t b : {uint8_t('\r'), uint8_t('\n'), UPLOAD_ESC, uint8_t('#')})
+        kind[b] = UPLOAD_HASH_END;
+    kind[';'] = UPLOAD_HASH_LAST;
+    return kind;
 }();
 
-// Reading a '#' command's numbers byte after byte: how many it has (one more than its commas),
-// whether a place inside it ends inside a number's digits (a place after a byte that does, once
-// a byte follows it within the command), and whether a byte ended the command.
-struct UploadHashNumbers {
-    size_t numbers = 1;
-    bool ends = false;
-    bool ended = false;
-    uint16_t state = 0;  // what the last byte taken does (UPLOAD_HASH_STEP)
-
-    uint16_t step(uint8_t b) const { return UPLOAD_HASH_STEP[(state & UPLOAD_HASH_HEX) + b]; }
-    // A byte whose step is k, which neither ends the command nor is its last.
-    void take(uint16_t k)
-    {
-        ends = ends || (state & UPLOAD_HASH_AFTER);
-        numbers += k & UPLOAD_HASH_COMMA ? 1 : 0;
-        state = k;
-    }
-    // The byte that ends it: ';' is its last byte, the others come after it.
-    void take_last(uint16_t k)
-    {
-        ends = ends || ((k & UPLOAD_HASH_LAST) && (state & UPLOAD_HASH_AFTER));
-        ended = true;
-    }
-
-    // Takes the bytes from q on, up to limit or the command's end; where it got to (after the
-    // command's last byte where it ended). With skip, a number's further digits (which change
-    // nothing) are passed over eight at a time where there are many: for a stretch with no bound
-    // but the stream's.
-    template <bool skip> size_t scan(std::span<const uint8_t> s, size_t q, size_t limit)
-    {
-        const uint8_t* const bytes = s.data();
-        size_t n = numbers;
-        unsigned after = ends ? UPLOAD_HASH_AFTER : 0;  // the steps taken, or'ed
-        unsigned st = state;
-        while (q < limit) {
-            const unsigned k = UPLOAD_HASH_STEP[(st & UPLOAD_HASH_HEX) + bytes[q]];
-            if (k & (UPLOAD_HASH_END | UPLOAD_HASH_LAST)) {
-                if (k & UPLOAD_HASH_LAST) {
-                    after |= st;
-                    ++q;
-                }
-                ended = true;
-                break;
+// Reads the numbers of '#' command c that begin at q up to its end (after its ';', or at the byte
+// that ends it before): how many it has (one more than its commas), and whether a place inside it
+// ends inside a number's digits (a place after a decimal digit, or after a hexadecimal letter of
+// a '$' number, with a byte of the command after it). A number's further digits are passed over
+// many at a time.
+inline void upload_hash_numbers(std::span<const uint8_t> s, size_t q, UploadCommand& c)
+{
+    const uint8_t* const bytes = s.data();
+    const size_t size = s.size();
+    size_t n = 1;
+    bool hex = false, after = false, ends = false;  // after: the place after the last byte
+    for (; q < size; ++q) {
+        const uint8_t k = UPLOAD_HASH_BYTE[bytes[q]];
+        if (k & (UPLOAD_HASH_END | UPLOAD_HASH_LAST)) {
+            if (k & UPLOAD_HASH_LAST) {
+                ends = ends || after;
+                ++q;
             }
-            after |= st;
-            n += k / UPLOAD_HASH_COMMA;
-            st = k;
-            ++q;
-            if (skip && (k & UPLOAD_HASH_DIGIT) && q < limit && upload_digit(bytes[q])) {
-                after |= UPLOAD_HASH_AFTER;
-                q = upload_digits_from(s, q + 1, limit);
-            }
+            break;
         }
-        numbers = n;
-        ends = (after & UPLOAD_HASH_AFTER) != 0;
-        state = uint16_t(st);
-        return q;
+        ends = ends || after;
+        n += k & UPLOAD_HASH_COMMA ? 1 : 0;
+        after = (k & UPLOAD_HASH_DIGIT) || (hex && (k & UPLOAD_HASH_LETTER));
+        hex = (k & UPLOAD_HASH_DOLLAR) || (hex && after);
+        if ((k & UPLOAD_HASH_DIGIT) && q + 1 < size && upload_digit(bytes[q + 1])) {
+            ends = true;
+            q = upload_digits_from(s, q + 2, size) - 1;
+        }
     }
-};
+    c.end = q;
+    c.numbers = std::min(n, UPLOAD_HASH_NUMBERS_MAX);
+    c.ends = ends;
+}
 
 // The newest series' file write: "#FWD", the byte count in decimal and ',', then that many
 // bytes of the file (a record whose head is text). False when start holds none.
 bool upload_file_write_command(std::span<const uint8_t> s, size_t start, UploadCommand& out);
 
-// The rest of a '#' command c (its lead known) found long at q, h having read the bytes before:
-// what its places need, kept as marks in read from its letters on (the bytes before q walked
-// again once); c gets its end and numbers.
-void upload_hash_long(std::span<const uint8_t> s, UploadCommand& c, size_t q, UploadHashNumbers& h,
-                      UploadHashRead& read);
-
-// Where a '#' command (neither a record nor a file write) that starts at start has read its
-// letters (one for a group without subs, else two), and where its numbers begin after spaces;
-// `numbers` false where none follows (the command ends at its letters).
-struct UploadHashHead {
-    size_t letters = 0;
-    size_t first = 0;
-    bool numbers = false;
-};
-[[gnu::always_inline]] inline UploadHashHead upload_hash_head(std::span<const uint8_t> s,
-                                                              size_t start)
-{
-    const size_t size = s.size();
-    const uint8_t group = start + 1 < size ? s[start + 1] : 0;
-    const uint8_t sub = start + 2 < size ? s[start + 2] : 0;
-    bool has_sub = true;
-    if (upload_esc_params(group, sub, has_sub) < 0)
-        has_sub = true;
-    UploadHashHead h{.letters = std::min(start + 2 + (has_sub ? 1 : 0), size)};
-    size_t q = h.letters;
-    while (q < size && s[q] == ' ')
-        ++q;
-    h.first = q;
-    h.numbers = q < size && (upload_digit(s[q]) || s[q] == '$' || s[q] == '-');
-    return h;
-}
-
-// '#', its letters, then numbers separated by ',' up to ';' when a number follows. With read,
-// also what its places need, in the same pass (a long command's first UPLOAD_HASH_SHORT bytes
-// walked again once it is found long).
-[[gnu::always_inline]] inline UploadCommand upload_hash_command(std::span<const uint8_t> s,
-                                                                size_t start, UploadHashRead* read)
+// '#', its letters (one for a group without subs, else two), then numbers separated by ',' up
+// to ';' when a number follows (after spaces).
+inline UploadCommand upload_hash_command(std::span<const uint8_t> s, size_t start)
 {
     const size_t size = s.size();
     const uint8_t group = start + 1 < size ? s[start + 1] : 0;
@@ -326,35 +249,29 @@ struct UploadHashHead {
     UploadCommand c;
     if (upload_upper(group) == 'F' && upload_file_write_command(s, start, c))
         return c;
-    const UploadHashHead head = upload_hash_head(s, start);
+    const uint8_t sub = start + 2 < size ? s[start + 2] : 0;
+    bool has_sub = true;
+    if (upload_esc_params(group, sub, has_sub) < 0)
+        has_sub = true;
+    const size_t letters = std::min(start + 2 + (has_sub ? 1 : 0), size);
     c = UploadCommand{.kind = UploadKind::HASH,
                       .start = start,
-                      .end = head.letters,
-                      .data = head.letters,
-                      .letters = head.letters};
-    if (head.numbers) {
-        UploadHashNumbers h;
+                      .end = letters,
+                      .data = letters,
+                      .letters = letters};
+    size_t q = letters;
+    while (q < size && s[q] == ' ')
+        ++q;
+    if (q < size && (upload_digit(s[q]) || s[q] == '$' || s[q] == '-')) {
         c.lead = upload_lead_of(group);
-        // Up to where a command is found long, at once.
-        const size_t q =
-            read ? h.scan<false>(s, head.first, std::min(size, c.letters + UPLOAD_HASH_SHORT))
-                 : h.scan<true>(s, head.first, size);
-        if (!h.ended && q < size) {
-            upload_hash_long(s, c, q, h, *read);
-        } else {
-            c.end = q;
-            c.numbers = std::min(h.numbers, UPLOAD_HASH_NUMBERS_MAX);
-        }
-        if (read)
-            read->ends = h.ends;
+        upload_hash_numbers(s, q, c);
     }
     c.next = c.end;
     return c;
 }
 
 // The command that starts at s[at], an ESC or a '#' (upload_command_at).
-[[gnu::always_inline]] inline UploadCommand upload_command_read(std::span<const uint8_t> s,
-                                                                size_t at, UploadHashRead* read)
+inline UploadCommand upload_command_read(std::span<const uint8_t> s, size_t at)
 {
     if (s[at] == UPLOAD_ESC)
         return upload_esc_command(s, at);
@@ -368,5 +285,5 @@ struct UploadHashHead {
                              .letters = at + 2};
     }
     // (Every command's letters end after its start: its introducer is read.)
-    return upload_hash_command(s, at, read);
+    return upload_hash_command(s, at);
 }

@@ -2,9 +2,6 @@
 #include "seriallink/upload_fill.h"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
-#include <optional>
 #include <string>
 
 #include "seriallink/baud_rates.h"
@@ -14,127 +11,30 @@ namespace {
 
 using enum UploadKind;
 using Command = UploadCommand;
+using HashState = UploadHashState;
 
 constexpr uint8_t ESC = UPLOAD_ESC;
 // The rates a module's baud command names: its index covers the first eight.
 constexpr int RATE_INDEXES = 8;
 
-// Where a '#' command's numbers have been read to, for a reader that asks place after place.
-enum Digits : uint8_t { NO_NUMBER, DECIMAL, HEXADECIMAL };
-
-bool digit(uint8_t b)
-{
-    return upload_digit(b);
-}
-
-bool hex_digit(uint8_t b)
-{
-    return upload_hex_digit(b);
-}
-
-// What a '#' command's numbers have come to by a place: the numbers begun and whether the last
-// is in its digits, kept with the open command while the reader goes on.
-struct HashState {
-    size_t read_to = 0;
-    size_t begun = 0;
-    Digits digits = NO_NUMBER;
-    bool bare = false;  // the last number is a '$' without a digit yet
-};
-
-// Takes the next byte of a '#' command's numbers into state.
-void hash_step(HashState& state, uint8_t b)
-{
-    const bool goes_on = state.digits == DECIMAL       ? digit(b)
-                         : state.digits == HEXADECIMAL ? hex_digit(b)
-                                                       : false;
-    if (goes_on) {
-        state.bare = false;
-        return;
-    }
-    state.digits = NO_NUMBER;
-    state.bare = false;
-    if (digit(b) || b == '$') {
-        ++state.begun;
-        state.digits = b == '$' ? HEXADECIMAL : DECIMAL;
-        state.bare = b == '$';
-    }
-}
-
-// Walks a '#' command's numbers on to place n (never back).
-void hash_walk(std::span<const uint8_t> s, HashState& state, size_t n)
-{
-    for (; state.read_to < n; ++state.read_to)
-        hash_step(state, s[state.read_to]);
-}
-
 // Whether a '#' command walked to state ends inside a number's digits.
 bool hash_ends_number(const HashState& state)
 {
-    return state.digits != NO_NUMBER && !state.bare;
-}
-
-// The numbers a '#' command walked to state has begun, a '$' without digits not counted (it
-// takes the fill's number as its digits: the rate's index or a wait of 0 read in hexadecimal
-// are the same digits).
-size_t hash_begun(const HashState& state)
-{
-    return state.begun - (state.bare ? 1 : 0);
-}
-
-// What a '#' command c waits for where it has begun `begun` numbers, the last in its digits
-// when ends.
-UploadFill hash_need(const Command& c, size_t begun, bool ends)
-{
-    UploadFill f;
-    f.numbers = c.numbers - std::min(begun, c.numbers);
-    f.ends_number = ends;
-    if (begun == 0 && f.numbers > 0)
-        f.lead = c.lead;
-    return f;
-}
-
-// Where a '#' command's numbers have come to after each byte, kept as marks of where what its
-// places need changes (UploadHashRead): numbers begun beyond the most a command is taken to have
-// all leave none to wait for.
-class HashMarks {
-public:
-    HashMarks(std::vector<UploadMark>& marks, size_t letters) : marks_(marks)
-    {
-        marks_.push_back({.at = letters, .fill = {.numbers = 0}});
-    }
-    // Byte b, the place after it at.
-    void step(uint8_t b, size_t at)
-    {
-        hash_step(state_, b);
-        const size_t begun = std::min(hash_begun(state_), UPLOAD_HASH_NUMBERS_MAX + 1);
-        const bool ends = hash_ends_number(state_);
-        if (begun != marks_.back().fill.numbers || ends != marks_.back().fill.ends_number)
-            marks_.push_back({.at = at, .fill = {.numbers = begun, .ends_number = ends}});
-    }
-    // Each mark gets what its places wait for (c's numbers counted); the place after the last
-    // byte is none of the command's.
-    void finish(const Command& c)
-    {
-        if (marks_.back().at >= c.end)
-            marks_.pop_back();
-        for (UploadMark& m : marks_)
-            m.fill = hash_need(c, m.fill.numbers, m.fill.ends_number);
-    }
-
-private:
-    std::vector<UploadMark>& marks_;
-    HashState state_;
-};
-
-Command command_at(std::span<const uint8_t> s, size_t at, UploadHashRead* read = nullptr)
-{
-    return upload_command_read(s, at, read);
+    return state.digits != UploadDigits::NONE && !state.bare;
 }
 
 // What a '#' command c still waits for where its numbers have come to state.
 UploadFill hash_fill(const Command& c, const HashState& state)
 {
-    return hash_need(c, hash_begun(state), hash_ends_number(state));
+    UploadFill f;
+    // A '$' without digits takes the fill's number as its digits (the rate's index or a
+    // wait of 0 read in hexadecimal are the same digits).
+    const size_t begun = state.begun - (state.bare ? 1 : 0);
+    f.numbers = c.numbers - std::min(begun, c.numbers);
+    f.ends_number = hash_ends_number(state);
+    if (begun == 0 && f.numbers > 0)
+        f.lead = c.lead;
+    return f;
 }
 
 // The point fill of c for a module that took exactly the first n bytes of s (c.start < n <
@@ -154,7 +54,7 @@ UploadFill fill_inside(std::span<const uint8_t> s, const Command& c, size_t n, H
             f.lead = c.lead;
         break;
     case HASH:
-        hash_walk(s, state, n);
+        upload_hash_walk(s, state, n);
         f = hash_fill(c, state);
         break;
     }
@@ -167,52 +67,57 @@ struct Open {
     HashState hash;
 };
 
-// The most that command o needs at its places from lo to hi: its first place there needs
-// the most bytes (the letters' one byte aside) and numbers; a number's end and a lead may
-// be asked at any.
 UploadFill open_most(std::span<const uint8_t> s, const Open& o, size_t lo, size_t hi)
 {
-    const Command& c = o.c;
-    const size_t a = std::max(lo, c.start + 1);
-    const size_t z = std::min({hi, c.end - 1, s.size()});
-    UploadFill f;
-    if (a > z)
-        return f;
-    if (a < c.letters)
-        f.bytes = 1;
-    const size_t from = std::max(a, c.letters);
-    if (from > z)
-        return f;
-    switch (c.kind) {
-    case RECORD:
-        if (from < c.data)
-            f.bytes = std::max(f.bytes, c.data - from);
-        if (z >= c.data)
-            f.bytes = std::max(f.bytes, c.end - std::max(from, c.data));
-        break;
-    case PARAMS:
-        f.bytes = std::max(f.bytes, c.end - from);
-        if (c.lead_at >= from && c.lead_at <= z)
-            f.lead = c.lead;
-        break;
-    case HASH: {
-        // The numbers begun only grow from place to place: the first place needs the most
-        // numbers and is the one a lead may be asked at. A number's end may be asked at any:
-        // the places are walked until one asks for it.
-        HashState state = o.hash;
-        hash_walk(s, state, from);
-        f = upload_fill_max(f, hash_fill(c, state));
-        for (size_t n = from + 1; n <= z && !f.ends_number; ++n) {
-            hash_walk(s, state, n);
-            f.ends_number = hash_ends_number(state);
-        }
-        break;
-    }
-    }
-    return f;
+    return upload_command_most(s, o.c, o.hash, lo, hi);
 }
 
 }  // namespace
+
+void upload_hash_walk(std::span<const uint8_t> s, HashState& state, size_t n)
+{
+    using enum UploadDigits;
+    for (; state.read_to < n; ++state.read_to) {
+        if (state.digits == DECIMAL) {
+            // A decimal number's further digits change nothing: passed over many at a time.
+            const size_t q = upload_digits_from(s, state.read_to, n);
+            state.bare = state.bare && q == state.read_to;
+            if ((state.read_to = q) == n)
+                break;
+        }
+        const uint8_t b = s[state.read_to];
+        const bool goes_on = state.digits == DECIMAL       ? upload_digit(b)
+                             : state.digits == HEXADECIMAL ? upload_hex_digit(b)
+                                                           : false;
+        if (goes_on) {
+            state.bare = false;
+            continue;
+        }
+        state.digits = NONE;
+        state.bare = false;
+        if (upload_digit(b) || b == '$') {
+            ++state.begun;
+            state.digits = b == '$' ? HEXADECIMAL : DECIMAL;
+            state.bare = b == '$';
+        }
+    }
+}
+
+UploadFill upload_hash_most(std::span<const uint8_t> s, const Command& c, const HashState& hash,
+                            size_t from, size_t z)
+{
+    // The numbers begun only grow from place to place: the first place needs the most numbers
+    // and is the one a lead may be asked at. A number's end may be asked at any: the places are
+    // walked until one asks for it.
+    HashState state = hash;
+    upload_hash_walk(s, state, from);
+    UploadFill f = hash_fill(c, state);
+    while (!f.ends_number && state.read_to < z) {
+        upload_hash_walk(s, state, state.read_to + 1);
+        f.ends_number = hash_ends_number(state);
+    }
+    return f;
+}
 
 // The newest series' file write: "#FWD", the byte count in decimal and ',', then that many
 // bytes of the file (a record whose head is text). False when start holds none.
@@ -237,38 +142,6 @@ bool upload_file_write_command(std::span<const uint8_t> s, size_t start, UploadC
     return true;
 }
 
-// The rest of a long '#' command: from q on, what its places need kept as marks from its letters
-// on (the bytes read before q walked again once); c gets its end and numbers.
-void upload_hash_long(std::span<const uint8_t> s, UploadCommand& c, size_t q, UploadHashNumbers& h,
-                      UploadHashRead& read)
-{
-    std::optional<HashMarks> marks;
-    for (; !h.ended && q < s.size(); ++q) {
-        const uint8_t b = s[q];
-        const uint16_t k = h.step(b);
-        if (k & (UPLOAD_HASH_END | UPLOAD_HASH_LAST)) {
-            q += k & UPLOAD_HASH_LAST ? 1 : 0;
-            h.take_last(k);
-            break;
-        }
-        h.take(k);
-        if (!marks) {
-            marks.emplace(read.marks, c.letters);
-            for (size_t p = c.letters; p < q; ++p)
-                marks->step(s[p], p + 1);
-        }
-        marks->step(b, q + 1);
-        if ((k & UPLOAD_HASH_DIGIT) && q + 1 < s.size() && digit(s[q + 1])) {
-            h.ends = true;
-            q = upload_digits_from(s, q + 1, s.size()) - 1;
-        }
-    }
-    c.end = q;
-    c.numbers = std::min(h.numbers, UPLOAD_HASH_NUMBERS_MAX);
-    if (marks)
-        marks->finish(c);
-}
-
 // The reader's work on its open commands.
 struct UploadReader::Reading {
     explicit Reading(std::span<const uint8_t> s) : s_(s) {}
@@ -283,7 +156,7 @@ struct UploadReader::Reading {
                 ++scan_;
                 continue;
             }
-            const Command c = command_at(s_, scan_);
+            const Command c = upload_command_read(s_, scan_);
             if (c.end > c.start + 1) {
                 const Open o{.c = c, .hash = {.read_to = c.letters}};
                 if (most)
@@ -319,7 +192,7 @@ struct UploadReader::Reading {
         for (Open& o : open_) {
             // The places asked only move on: a '#' command's numbers are walked on to lo once.
             if (o.c.kind == HASH)
-                hash_walk(s_, o.hash, std::min(std::max(lo, o.c.letters), o.c.end));
+                upload_hash_walk(s_, o.hash, std::min(std::max(lo, o.c.letters), o.c.end));
             f = upload_fill_max(f, command_most(o, lo, hi));
         }
         read_to(hi, &f, lo);
@@ -392,29 +265,9 @@ size_t UploadReader::command_end(size_t n)
     return end;
 }
 
-UploadCommand upload_command_at(std::span<const uint8_t> s, size_t at, UploadHashRead* read)
+UploadCommand upload_command_at(std::span<const uint8_t> s, size_t at)
 {
-    return command_at(s, at, read);
-}
-
-UploadFill upload_command_most(std::span<const uint8_t> s, const UploadCommand& c, size_t a,
-                               size_t z)
-{
-    return open_most(s, Open{.c = c, .hash = {.read_to = c.letters}}, a, z);
-}
-
-size_t upload_command_more(std::span<const uint8_t> s, const UploadCommand& c, size_t after,
-                           const UploadFill& f)
-{
-    Open o{.c = c, .hash = {.read_to = c.letters}};
-    const size_t end = std::min(c.end, s.size() + 1);
-    for (size_t n = std::max(after + 1, c.start + 1); n < end; ++n) {
-        const UploadFill g = fill_inside(s, o.c, n, o.hash);
-        if (g.bytes > f.bytes || g.numbers > f.numbers || (g.ends_number && !f.ends_number) ||
-            g.lead > f.lead)
-            return n;
-    }
-    return end;
+    return upload_command_read(s, at);
 }
 
 UploadFill upload_fill_for(std::span<const uint8_t> stream, size_t lo, size_t hi)

@@ -39,7 +39,6 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <utility>
 #include <vector>
 
 // The fill of bytes, and the number that completes a '#' command's number.
@@ -124,13 +123,13 @@ private:
     size_t ended_from_ = 0, ended_at_ = 0;  // the last command_end asked, and its answer
 };
 
-// The fill for the places from lo to hi of a send, asked as it goes: the stream is read once,
-// at the first question, into a table of its places (runs of places that need one fill, or one
-// whose bytes count down), which answers any stretch from the runs it spans: a frame after a
-// frame from its few, a wide stretch whose ends move on (raw bytes the line may not have
-// carried yet) from blocks of them. Whatever its commands' lengths, no byte is read again but
-// the first 64 of a '#' command's numbers: once where the command is longer, and where an end of
-// a stretch falls inside a shorter one.
+// The fill for the places from lo to hi of a send, asked as it goes: the stream is read once, at
+// the first question, into a table of blocks of places (the most any place of a block needs, and
+// where a reading of the commands its places lie in starts). A stretch's answer is the most of
+// the blocks it holds whole, its ends read exactly from their blocks' starts; a long '#' command's
+// numbers are read on from the block an end lies in. The table takes no more than a byte for
+// every 2 bytes of the stream, whatever its commands. A stream of 4 GiB or more has no table: each
+// stretch is read on its own.
 class UploadWindow {
 public:
     explicit UploadWindow(std::span<const uint8_t> stream);
@@ -142,14 +141,12 @@ public:
     // What upload_fill_for gives, for any stretch (both ends cut to the stream's size).
     UploadFill fill(size_t lo, size_t hi)
     {
-        // A stretch within the run the last one looked up ended in, where each place needs a
-        // byte less than the one before (a record's data, mostly: a send's frames go on there)
-        // or each the same (a long number), at once.
-        if (lo >= in_.start && hi < in_.end && lo <= hi) {
-            in_.lo = lo;
-            in_.hi = hi;
-            in_.held = true;
-            return in_.down ? UploadFill{.bytes = in_.top - lo} : in_.fill;
+        // A stretch within the places the last one found counting down (a record's data: a
+        // send's frames go on there), at once.
+        if (lo >= down_.from && hi < down_.end && lo <= hi) {
+            down_.lo = lo;
+            down_.held = true;
+            return {.bytes = down_.top - lo};
         }
         return look_up(lo, hi);
     }
@@ -159,29 +156,25 @@ public:
     // whose lo is below held_lo() and whose hi is below held_hi().
     size_t held_lo();
     size_t held_hi();
-    // The stream's bytes the reading went over, and those and the table's runs looked at, so
-    // far: a send's reading goes over each byte once, and its questions look at no more runs
-    // than they span (or blocks of them), and a few beyond.
+    // The stream's bytes the reading went over, and those and the table's blocks looked at, so
+    // far: a send's reading goes over each byte once, and its questions look at a few blocks
+    // (or groups of them) and the bytes from where their ends' blocks are read.
     size_t bytes_read() const;
     size_t work() const;
+    // The bytes the table takes.
+    size_t table_bytes() const;
 
 private:
     struct Table;
     Table& table();
     UploadFill look_up(size_t lo, size_t hi);
-    // The last stretch that fill answered at once put to the table, as the one whose answer
-    // held_lo and held_hi tell of.
-    void catch_up();
     std::span<const uint8_t> s_;
     std::unique_ptr<Table> t_;
-    // The run the last stretch looked up ended in, where its places count down (place n needs
-    // top - n bytes) or each need fill (none: start above end), and the last stretch answered
-    // from it, held for the table until catch_up.
-    struct InRun {
-        size_t start = 1, end = 0, top = 0;
-        bool down = false;
-        UploadFill fill{};
-        size_t lo = 0, hi = 0;
+    // Places from `from` to `end` (excluded) where place n needs top - n bytes and nothing else,
+    // and whether the last answer was one of them (for lo): what fill answers at once.
+    struct Down {
+        size_t from = 1, end = 0, top = 0;
+        size_t lo = 0;
         bool held = false;
-    } in_;
+    } down_;
 };

@@ -2,10 +2,10 @@
 // callers.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <vector>
 
 #include "seriallink/upload_fill.h"
 
@@ -33,37 +33,70 @@ struct UploadCommand {
     UploadLead lead = UploadLead::NONE;
     size_t lead_at = 0;
     size_t letters = 0;
+    bool ends = false;  // HASH: a place of it ends inside a number's digits
 };
 
-// From `at` on (up to the next mark, or the command's end) the places of a '#' command's numbers
-// need `fill`.
-struct UploadMark {
-    size_t at = 0;
-    UploadFill fill{};
+// Where a '#' command's numbers have been read to: the numbers begun before `read_to` and
+// whether the last is in its digits.
+enum class UploadDigits : uint8_t { NONE, DECIMAL, HEXADECIMAL };
+struct UploadHashState {
+    size_t read_to = 0;
+    size_t begun = 0;
+    UploadDigits digits = UploadDigits::NONE;
+    bool bare = false;  // the last number is a '$' without a digit yet
 };
 
-// A '#' command whose numbers take up to this many bytes is short: read again where its places
-// are asked for one by one, it costs no more than its marks would.
-constexpr size_t UPLOAD_HASH_SHORT = 64;
+// The command that starts at s[at] (an ESC or a '#').
+UploadCommand upload_command_at(std::span<const uint8_t> s, size_t at);
 
-// What reading a '#' command's numbers found besides, when asked for (cleared by the caller):
-// whether a place of them ends inside a number's digits and, for a command that is not short,
-// where what its places need changes (the first mark at its letters' end; none for a short one).
-struct UploadHashRead {
-    bool ends = false;
-    std::vector<UploadMark> marks;
-};
+// Walks a '#' command's numbers on to place n (never back).
+void upload_hash_walk(std::span<const uint8_t> s, UploadHashState& state, size_t n);
 
-// The command that starts at s[at] (an ESC or a '#'); with read, a '#' command's numbers are
-// read once for both. (upload_commands.h reads it inline.)
-UploadCommand upload_command_at(std::span<const uint8_t> s, size_t at,
-                                UploadHashRead* read = nullptr);
+// The most '#' command c needs at its places from `from` (its letters or later) to z, its numbers
+// walked on from state (read no further than from).
+UploadFill upload_hash_most(std::span<const uint8_t> s, const UploadCommand& c,
+                            const UploadHashState& state, size_t from, size_t z);
 
-// The most command c needs at its places from a to z, read again from its start: for a command
-// short enough to be read again when asked.
-UploadFill upload_command_most(std::span<const uint8_t> s, const UploadCommand& c, size_t a,
-                               size_t z);
-// The first of c's places after `after` that needs more than f; its end when none (read again
-// from its start).
-size_t upload_command_more(std::span<const uint8_t> s, const UploadCommand& c, size_t after,
-                           const UploadFill& f);
+// The most command c needs at its places from lo to hi: its first place there needs the most
+// bytes (the letters' one byte aside); a '#' command's numbers walked on from state (read to its
+// letters, or to a place no later than lo's).
+[[gnu::always_inline]] inline UploadFill upload_command_most(std::span<const uint8_t> s,
+                                                             const UploadCommand& c,
+                                                             const UploadHashState& state,
+                                                             size_t lo, size_t hi)
+{
+    const size_t a = std::max(lo, c.start + 1);
+    const size_t z = std::min({hi, c.end - 1, s.size()});
+    UploadFill f;
+    if (a > z)
+        return f;
+    if (a < c.letters)
+        f.bytes = 1;
+    const size_t from = std::max(a, c.letters);
+    if (from > z)
+        return f;
+    switch (c.kind) {
+    case UploadKind::RECORD:
+        if (from < c.data)
+            f.bytes = std::max(f.bytes, c.data - from);
+        if (z >= c.data)
+            f.bytes = std::max(f.bytes, c.end - std::max(from, c.data));
+        break;
+    case UploadKind::PARAMS:
+        f.bytes = std::max(f.bytes, c.end - from);
+        if (c.lead_at >= from && c.lead_at <= z)
+            f.lead = c.lead;
+        break;
+    case UploadKind::HASH:
+        // All its numbers' places: as its reading found them.
+        if (from == c.letters && z == std::min(c.end - 1, s.size())) {
+            f.numbers = c.numbers;
+            f.ends_number = c.ends;
+            f.lead = c.numbers > 0 ? c.lead : UploadLead::NONE;
+        } else {
+            f = upload_fill_max(f, upload_hash_most(s, c, state, from, z));
+        }
+        break;
+    }
+    return f;
+}

@@ -1,7 +1,9 @@
 // The fill of the stretches a send asks for as it goes (UploadWindow): the stream read once into
-// runs of places, with the most of blocks and groups of runs.
+// blocks of places, each with the most its places need and where a reading of the commands they
+// lie in starts.
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "seriallink/upload_fill.h"
@@ -9,15 +11,18 @@
 
 namespace {
 
-// Runs a block holds, and runs a group holds: a stretch's most is read from the runs at its ends
-// and the blocks and groups between them.
-constexpr size_t BLOCK_RUNS = 32;
-constexpr size_t GROUP_RUNS = 32 * BLOCK_RUNS;
-// How many runs, blocks or groups a window looks at beyond its answer for where it changes.
+using enum UploadKind;
+
+// Places a block holds, and the blocks or groups a group of the next level holds.
+constexpr size_t BLOCK = 128;
+constexpr size_t FAN = 8;
+// A '#' command whose reading takes more bytes than this is kept whole in the table (and how far
+// its numbers have come at the first place of each block it is open at), not read again.
+constexpr size_t LONG = 64;
+// How many blocks or groups a window looks at for where its answer changes.
 constexpr size_t HELD_LOOK = 64;
-// How many runs a question steps over from the last one before it looks the place up, and
-// takes one by one before it takes blocks of them.
-constexpr size_t STEPS_ON = 16;
+// The longest stream a table holds (its places are kept in 32 bits).
+constexpr size_t TABLE_MAX = UINT32_MAX - 4 * BLOCK;
 
 // Whether g needs more than f in any part.
 bool needs_more(const UploadFill& g, const UploadFill& f)
@@ -26,467 +31,64 @@ bool needs_more(const UploadFill& g, const UploadFill& f)
            g.lead > f.lead;
 }
 
-enum class RunKind : uint8_t {
-    SAME,  // each place needs the run's fill
-    DOWN,  // the first needs the run's fill (bytes alone), each later one a byte less
-    HASH,  // places of a short '#' command: the run's fill is their most, read again when asked
-           // in part (a longer one is a run for each change of what its places need)
-    HEAD,  // places of a command's letters and of the bytes it waits for then: those before
-           // `letters` (after start) need one byte, each later one the bytes to the run's end
-};
-
-// The places from start to end (excluded) that need something; those between runs need
-// nothing.
-struct Run {
-    size_t start = 0;
-    size_t end = 0;
-    size_t bytes = 0;  // the run's fill
+// The most some places need, kept small (a table holds a stream of less than 4 GiB).
+struct Most {
+    uint32_t bytes = 0;
     uint8_t numbers = 0;
     bool ends_number = false;
     UploadLead lead = UploadLead::NONE;
-    RunKind kind = RunKind::SAME;
-    // HASH: the command's start lies `back` before start, its letters end `letters` after its
-    // start, and it has `command_numbers` numbers, the first needing `command_lead`. HEAD: its
-    // letters end `letters` after start, and the run's fill is the first place's after them.
-    uint8_t back = 0;
-    uint8_t letters = 0;
-    uint8_t command_numbers = 0;
-    UploadLead command_lead = UploadLead::NONE;
 
     UploadFill fill() const
     {
         return {.bytes = bytes, .numbers = numbers, .ends_number = ends_number, .lead = lead};
     }
-};
-
-Run run_of(size_t start, size_t end, const UploadFill& f, RunKind kind)
-{
-    return {.start = start,
-            .end = end,
-            .bytes = f.bytes,
-            .numbers = uint8_t(f.numbers),
-            .ends_number = f.ends_number,
-            .lead = f.lead,
-            .kind = kind};
-}
-
-// The '#' command a HASH run is of.
-UploadCommand command_of(const Run& r)
-{
-    const size_t start = r.start - r.back;
-    return {.kind = UploadKind::HASH,
-            .start = start,
-            .end = r.end,
-            .data = start + r.letters,
-            .numbers = r.command_numbers,
-            .next = r.end,
-            .lead = r.command_lead,
-            .letters = start + r.letters};
-}
-
-// A most kept part by part.
-struct Most {
-    size_t bytes = 0, numbers = 0;
-    bool ends_number = false;
-    UploadLead lead = UploadLead::NONE;
-
-    void add(const Run& r)
+    void add(const Most& m)
     {
-        bytes = std::max(bytes, r.bytes);
-        numbers = std::max(numbers, size_t(r.numbers));
-        ends_number = ends_number || r.ends_number;
-        lead = std::max(lead, r.lead);
+        bytes = std::max(bytes, m.bytes);
+        numbers = std::max(numbers, m.numbers);
+        ends_number = ends_number || m.ends_number;
+        lead = std::max(lead, m.lead);
     }
     void add(const UploadFill& f)
     {
-        bytes = std::max(bytes, f.bytes);
-        numbers = std::max(numbers, f.numbers);
-        ends_number = ends_number || f.ends_number;
-        lead = std::max(lead, f.lead);
-    }
-    UploadFill fill() const
-    {
-        return {.bytes = bytes, .numbers = numbers, .ends_number = ends_number, .lead = lead};
+        add(Most{.bytes = uint32_t(f.bytes),
+                 .numbers = uint8_t(f.numbers),
+                 .ends_number = f.ends_number,
+                 .lead = f.lead});
     }
 };
 
-// Writes the runs of a stream's places, command after command, each byte read once.
-class RunWriter {
-public:
-    RunWriter(std::span<const uint8_t> s, std::vector<Run>& runs) : s_(s), runs_(runs) {}
+// How far the long '#' command open at a block's first place (when one is) has come there.
+constexpr uint8_t HASH_HERE = 1, BARE = 2, DIGITS_SHIFT = 2;
 
-    // Reads the whole stream; the bytes it went over.
-    size_t write_all()
-    {
-        const size_t size = s_.size();
-        const uint8_t* const bytes = s_.data();
-        size_t scan = 0;
-        while (scan < size) {
-            const uint8_t b = bytes[scan];
-            if (b != UPLOAD_ESC && b != '#') {
-                ++scan;
-                continue;
-            }
-            if (open_.empty() && quick(scan))
-                continue;
-            // The places up to the command's start are those of the commands before it (all
-            // of an open '#' command's: it ends where another begins at the latest).
-            if (!open_.empty())
-                cover(scan + 1);
-            hash_.ends = false;
-            hash_.marks.clear();
-            const UploadCommand c = upload_command_read(s_, scan, &hash_);
-            scan = std::max(c.next, scan + 1);
-            if (c.end <= c.start + 1)
-                continue;
-            // One that a later one may begin inside (an unknown ESC command's parameters), or
-            // that begins inside one, goes place by place where they overlap.
-            if (c.next < c.end || !open_.empty()) {
-                open_.push_back({.c = c});
-                continue;
-            }
-            // Alone over its places (it ends within the stream): its runs at once.
-            whole_runs(c);
-            pos_ = c.end;
-        }
-        cover(size + 1);
-        return scan;
-    }
+struct Block {
+    Most most;           // what its places need
+    uint32_t back = 0;   // how far before its first place a reading meets every command a
+                         // place of it lies in
+    uint16_t begun = 0;  // the numbers the long '#' command has begun
+    uint8_t hash = 0;
 
-    // The most any place needs.
-    UploadFill most() const { return most_.fill(); }
+    void keep(const UploadHashState& h)
+    {
+        begun = uint16_t(std::min<size_t>(h.begun, UINT16_MAX));
+        hash = uint8_t(HASH_HERE | (h.bare ? BARE : 0) | uint8_t(h.digits) << DIGITS_SHIFT);
+    }
+    UploadHashState kept(size_t p) const
+    {
+        return {.read_to = p,
+                .begun = begun,
+                .digits = UploadDigits(hash >> DIGITS_SHIFT),
+                .bare = (hash & BARE) != 0};
+    }
+};
 
-private:
-    struct Open {
-        UploadCommand c;
-        size_t mark = 0;  // a long '#' command's mark in hand
-    };
-
-    // Where no command is open, those an upload is made of are read and written as runs at once
-    // (as upload_command_read reads them and whole_runs writes them): a memory record whose head
-    // is whole, an ESC command with its binary parameters whole, and a '#' command of numbers.
-    // False for any other, at left where it is.
-    bool quick(size_t& at)
-    {
-        const size_t size = s_.size(), start = at;
-        if (size - start < 3)
-            return false;
-        const uint8_t* const p = s_.data() + start;
-        size_t end = 0;
-        if (p[0] == UPLOAD_ESC && p[1] == '&') {
-            // ESC '&', the area's letter, address and length fields, the mode letter.
-            const int width = upload_area_width(p[2]);
-            const size_t head = 4 + 2 * size_t(width);
-            if (width == 0 || size - start < head)
-                return false;
-            const uint8_t* const length = p + 3 + width;
-            const size_t n = size_t(length[0]) | size_t(length[1]) << 8 |
-                             (width == 3 ? size_t(length[2]) << 16 : 0);
-            const size_t data = start + head;
-            end = upload_upper(p[head - 1]) == 'W' ? std::min(data + n, size) : data;
-            add_head(start + 1, start + 3, data);
-            add_down(data, end);
-        } else if (p[0] == UPLOAD_ESC) {
-            bool has_sub = false;
-            const int params = upload_esc_params(p[1], p[2], has_sub);
-            const size_t letters = start + 2 + (has_sub ? 1 : 0);
-            end = letters + size_t(params);
-            if (params < 0 || end > size)
-                return false;
-            const UploadLead lead = params > 0 ? upload_lead_of(p[1]) : UploadLead::NONE;
-            if (lead != UploadLead::NONE) {
-                put_bytes(start + 1, letters, 1, RunKind::SAME);
-                put(letters, letters + 1, {.bytes = end - letters, .lead = lead}, RunKind::SAME);
-                add_down(letters + 1, end);
-            } else {
-                add_head(start + 1, letters, end);
-            }
-        } else {
-            const uint8_t group = p[1];
-            if (group == '#' || group == '&' || upload_upper(group) == 'F')
-                return false;
-            const UploadHashHead head = upload_hash_head(s_, start);
-            end = head.letters;
-            if (!head.numbers) {
-                put_bytes(start + 1, end, 1, RunKind::SAME);  // a letter ends it
-            } else {
-                UploadHashNumbers h;
-                end = h.scan<false>(s_, head.first, std::min(size, end + UPLOAD_HASH_SHORT));
-                const UploadLead lead = upload_lead_of(group);
-                if (!h.ended && end < size) {
-                    // Long: as upload_command_read reads it, on from there.
-                    UploadCommand c{.kind = UploadKind::HASH,
-                                    .start = start,
-                                    .data = head.letters,
-                                    .lead = lead,
-                                    .letters = head.letters};
-                    hash_.marks.clear();
-                    upload_hash_long(s_, c, end, h, hash_);
-                    hash_.ends = h.ends;
-                    whole_runs(c);
-                    end = c.end;
-                } else {
-                    // Short: one run from its letters on, its most as read.
-                    const size_t numbers = std::min(h.numbers, UPLOAD_HASH_NUMBERS_MAX);
-                    add_hash({.kind = UploadKind::HASH,
-                              .start = start,
-                              .end = end,
-                              .numbers = numbers,
-                              .lead = lead,
-                              .letters = head.letters},
-                             h.ends);
-                }
-            }
-        }
-        pos_ = at = end;
-        return true;
-    }
-
-    // What the places of short '#' command c's numbers need, as read.
-    static UploadFill hash_most(const UploadCommand& c, bool ends_number)
-    {
-        return {.numbers = c.numbers,
-                .ends_number = ends_number,
-                .lead = c.numbers > 0 ? c.lead : UploadLead::NONE};
-    }
-    // The one run of short '#' command c, from its first letter on: a place among its letters
-    // needs a byte besides (a letter ends it).
-    [[gnu::always_inline]] void add_hash(const UploadCommand& c, bool ends_number)
-    {
-        UploadFill most = hash_most(c, ends_number);
-        most.bytes = 1;
-        add_hash_run(c, c.start + 1, c.end, most);
-    }
-    // The run of '#' command c from `from` to `to` (excluded), its first place needing most.
-    [[gnu::always_inline]] void add_hash_run(const UploadCommand& c, size_t from, size_t to,
-                                             const UploadFill& most)
-    {
-        Run r = run_of(from, to, most, RunKind::HASH);
-        r.back = uint8_t(from - c.start);
-        r.letters = uint8_t(c.letters - c.start);
-        r.command_numbers = uint8_t(c.numbers);
-        r.command_lead = c.lead;
-        runs_.push_back(r);
-        most_.add(most);
-    }
-
-    // The places from `from` to `to` (excluded), after those written, need f (each a byte
-    // less than the one before, where the run counts down).
-    void put(size_t from, size_t to, const UploadFill& f, RunKind kind)
-    {
-        if (to <= from || f.empty())
-            return;
-        // A run's first place needs its most.
-        most_.add(f);
-        if (!runs_.empty()) {
-            Run& r = runs_.back();
-            if (r.end == from && r.kind == kind &&
-                (kind == RunKind::DOWN ? r.bytes == f.bytes + (from - r.start)
-                                       : kind == RunKind::SAME && r.fill() == f)) {
-                r.end = to;
-                return;
-            }
-        }
-        runs_.push_back(run_of(from, to, f, kind));
-    }
-    // The same for a fill of bytes alone.
-    void put_bytes(size_t from, size_t to, size_t bytes, RunKind kind)
-    {
-        if (to <= from)
-            return;
-        most_.bytes = std::max(most_.bytes, bytes);
-        if (!runs_.empty()) {
-            Run& r = runs_.back();
-            if (r.end == from && r.kind == kind &&
-                (kind == RunKind::DOWN ? r.bytes == bytes + (from - r.start)
-                                       : r.bytes == bytes && r.numbers == 0 && !r.ends_number &&
-                                             r.lead == UploadLead::NONE)) {
-                r.end = to;
-                return;
-            }
-        }
-        runs_.push_back({.start = from, .end = to, .bytes = bytes, .kind = kind});
-    }
-    // The places from `from` to `to` (excluded) need the bytes to `to`, after a run that does
-    // not go on to `from` with them.
-    void add_down(size_t from, size_t to)
-    {
-        if (to <= from)
-            return;
-        most_.bytes = std::max(most_.bytes, to - from);
-        runs_.push_back({.start = from, .end = to, .bytes = to - from, .kind = RunKind::DOWN});
-    }
-    // The places from `from` to `to` (excluded) of a command whose letters end at mid: before it
-    // a letter ends the command, from it the command waits for the bytes to `to`; after a run
-    // that does not go on to `from`.
-    [[gnu::always_inline]] void add_head(size_t from, size_t mid, size_t to)
-    {
-        if (mid <= from || mid >= to || mid - from > UINT8_MAX) {
-            put_bytes(from, std::min(mid, to), 1, RunKind::SAME);
-            add_down(std::max(from, mid), to);
-            return;
-        }
-        most_.bytes = std::max(most_.bytes, to - mid);
-        runs_.push_back({.start = from,
-                         .end = to,
-                         .bytes = to - mid,
-                         .kind = RunKind::HEAD,
-                         .letters = uint8_t(mid - from)});
-    }
-    // The places from x to y (excluded) of [lo, hi) need base less the place.
-    void put_down(size_t x, size_t y, size_t lo, size_t hi, size_t base)
-    {
-        const size_t a = std::max(x, lo), b = std::min(y, hi);
-        if (a < b)
-            put(a, b, {.bytes = base - a}, RunKind::DOWN);
-    }
-    void put_same(size_t x, size_t y, size_t lo, size_t hi, const UploadFill& f)
-    {
-        put(std::max(x, lo), std::min(y, hi), f, RunKind::SAME);
-    }
-
-    // The runs of command c alone over its places from lo to hi (excluded); mark: a long '#'
-    // command's mark in hand.
-    void command_runs(const UploadCommand& c, size_t& mark, size_t lo, size_t hi)
-    {
-        put_same(c.start + 1, c.letters, lo, hi, {.bytes = 1});  // a letter ends it
-        switch (c.kind) {
-        case UploadKind::RECORD:
-            put_down(c.letters, c.data, lo, hi, c.data);
-            put_down(c.data, c.end, lo, hi, c.end);
-            break;
-        case UploadKind::PARAMS:
-            if (c.lead != UploadLead::NONE && c.lead_at >= c.letters && c.lead_at < c.end) {
-                put_down(c.letters, c.lead_at, lo, hi, c.end);
-                put_same(c.lead_at, c.lead_at + 1, lo, hi,
-                         {.bytes = c.end - c.lead_at, .lead = c.lead});
-                put_down(c.lead_at + 1, c.end, lo, hi, c.end);
-            } else {
-                put_down(c.letters, c.end, lo, hi, c.end);
-            }
-            break;
-        case UploadKind::HASH: hash_runs(c, mark, lo, hi); break;
-        }
-    }
-
-    // command_runs over all the places of a command that no other overlaps, which ends within
-    // the stream.
-    // (Only its first run may go on from one before it: those of a command count down to
-    // different ends.)
-    void whole_runs(const UploadCommand& c)
-    {
-        switch (c.kind) {
-        case UploadKind::RECORD:
-            add_head(c.start + 1, c.letters, c.data);
-            add_down(c.data, c.end);
-            break;
-        case UploadKind::PARAMS:
-            if (c.lead != UploadLead::NONE && c.lead_at >= c.letters && c.lead_at < c.end) {
-                put_bytes(c.start + 1, c.letters, 1, RunKind::SAME);  // a letter ends it
-                add_down(c.letters, c.lead_at);
-                put(c.lead_at, c.lead_at + 1, {.bytes = c.end - c.lead_at, .lead = c.lead},
-                    RunKind::SAME);
-                add_down(c.lead_at + 1, c.end);
-            } else {
-                add_head(c.start + 1, c.letters, c.end);
-            }
-            break;
-        case UploadKind::HASH: {
-            if (hash_.marks.empty() && c.letters < c.end && c.letters - c.start <= UINT8_MAX) {
-                add_hash(c, hash_.ends);  // short: one run from its letters on
-                break;
-            }
-            put_bytes(c.start + 1, c.letters, 1, RunKind::SAME);  // a letter ends it
-            size_t mark = 0;
-            hash_runs(c, mark, c.start + 1, c.end);
-            break;
-        }
-        }
-    }
-
-    // The runs of '#' command c over its numbers' places from lo to hi (excluded).
-    void hash_runs(const UploadCommand& c, size_t& mark, size_t lo, size_t hi)
-    {
-        const size_t from = std::max(lo, c.letters), to = std::min(hi, c.end);
-        if (from >= to)
-            return;
-        if (hash_.marks.empty()) {
-            // Short: one run, its most as read (or read again for a part of it).
-            add_hash_run(c, from, to,
-                         from == c.letters ? hash_most(c, hash_.ends)
-                                           : upload_command_most(s_, c, from, to - 1));
-            return;
-        }
-        // Mark after mark; one that goes on beyond hi stays in hand for the places after.
-        const std::vector<UploadMark>& marks = hash_.marks;
-        for (; mark < marks.size(); ++mark) {
-            const size_t end = mark + 1 < marks.size() ? marks[mark + 1].at : c.end;
-            put_same(marks[mark].at, end, lo, hi, marks[mark].fill);
-            if (end > hi)
-                break;
-        }
-    }
-
-    // The places from pos_ to `to` (excluded), of the open commands.
-    void cover(size_t to)
-    {
-        const auto ended = [this](const Open& o) { return o.c.end <= pos_; };
-        while (pos_ < to) {
-            std::erase_if(open_, ended);
-            if (open_.empty()) {
-                pos_ = to;
-            } else if (open_.size() == 1) {
-                Open& o = open_.front();
-                const size_t stop = std::min(to, o.c.end);
-                command_runs(o.c, o.mark, pos_, stop);
-                pos_ = stop;
-            } else {
-                // Commands that overlap (what follows an unknown ESC command, in the bytes it may
-                // take as parameters): place by place, the most of them.
-                UploadFill f;
-                for (Open& o : open_)
-                    f = upload_fill_max(f, point(o, pos_));
-                const bool bytes_alone =
-                    f.numbers == 0 && !f.ends_number && f.lead == UploadLead::NONE;
-                put(pos_, pos_ + 1, f, bytes_alone ? RunKind::DOWN : RunKind::SAME);
-                ++pos_;
-            }
-        }
-        std::erase_if(open_, ended);
-    }
-
-    // What place n needs of command o.
-    UploadFill point(Open& o, size_t n)
-    {
-        const UploadCommand& c = o.c;
-        if (n <= c.start || n >= c.end)
-            return {};
-        if (n < c.letters)
-            return {.bytes = 1};
-        switch (c.kind) {
-        case UploadKind::RECORD: return {.bytes = n < c.data ? c.data - n : c.end - n};
-        case UploadKind::PARAMS:
-            return {.bytes = c.end - n, .lead = n == c.lead_at ? c.lead : UploadLead::NONE};
-        case UploadKind::HASH: {
-            const std::vector<UploadMark>& marks = hash_.marks;
-            if (marks.empty())
-                return upload_command_most(s_, c, n, n);
-            while (o.mark + 1 < marks.size() && marks[o.mark + 1].at <= n)
-                ++o.mark;
-            return marks[o.mark].fill;
-        }
-        }
-        return {};
-    }
-
-    std::span<const uint8_t> s_;
-    std::vector<Run>& runs_;
-    Most most_;
-    size_t pos_ = 0;  // the places before it have their runs
-    std::vector<Open> open_;
-    // What reading the '#' command read last found: one is open at a time (a '#' command ends
-    // where another command begins, at the latest).
-    UploadHashRead hash_;
+// A command whose reading is long ('#' with many bytes of numbers, a file write's long head).
+struct Long {
+    uint32_t start = 0, end = 0, data = 0, letters = 0;
+    uint8_t numbers = 0;
+    UploadKind kind = HASH;
+    UploadLead lead = UploadLead::NONE;
+    bool ends = false;
 };
 
 }  // namespace
@@ -494,271 +96,317 @@ private:
 struct UploadWindow::Table {
     explicit Table(std::span<const uint8_t> stream) : s(stream)
     {
-        runs.reserve(s.size() / 64 + 16);  // an upload's runs, about
-        RunWriter writer(s, runs);
-        read = writer.write_all();
-        most = writer.most();
-    }
-
-    // The most of blocks and groups of runs, made once a stretch spans more than a few runs.
-    [[gnu::noinline]] void know_blocks()
-    {
-        if (!blocks.empty() || runs.empty())
+        const size_t size = s.size();
+        if (size > TABLE_MAX)
             return;
-        blocks.resize((runs.size() + BLOCK_RUNS - 1) / BLOCK_RUNS);
-        groups.resize((runs.size() + GROUP_RUNS - 1) / GROUP_RUNS);
-        for (size_t b = 0; b < blocks.size(); ++b) {
-            Most m;
-            for (size_t i = b * BLOCK_RUNS; i < std::min(runs.size(), (b + 1) * BLOCK_RUNS); ++i)
-                m.add(runs[i]);
-            blocks[b] = m.fill();
-            groups[b * BLOCK_RUNS / GROUP_RUNS] =
-                upload_fill_max(groups[b * BLOCK_RUNS / GROUP_RUNS], blocks[b]);
-        }
-        looked += runs.size();
-    }
-
-    std::span<const uint8_t> s;
-    std::vector<Run> runs;           // in order of their places
-    std::vector<UploadFill> blocks;  // the most of each BLOCK_RUNS runs (once known)
-    std::vector<UploadFill> groups;  // and of each GROUP_RUNS
-    UploadFill most{};
-    size_t read = 0;    // the stream's bytes read
-    size_t looked = 0;  // runs, blocks and groups looked at by the questions
-    size_t at = 0;      // the run the last place looked up lies in (or before)
-
-    // The last stretch asked for: the runs from first to last (none: no run lies in it, first
-    // is the next one), its answer and, once asked, where it holds.
-    size_t lo = 0, hi = 0, first = 0, last = 0;
-    bool none = true;
-    UploadFill answer{};
-    bool held_known = false;
-    size_t held_lo = 0, held_hi = 0;
-
-    // The first run from `from` on that ends after place n (runs.size() when none does), looked
-    // up.
-    [[gnu::noinline]] size_t lookup(size_t n, size_t from)
-    {
-        looked += 16;
-        const auto it = std::partition_point(runs.begin() + std::ptrdiff_t(from), runs.end(),
-                                             [n](const Run& r) { return r.end <= n; });
-        return size_t(it - runs.begin());
-    }
-    // The same, stepped on to from the run the last place was found in, or the last stretch's
-    // last run (a send's stretches move on: the place is in it or a few runs on), else looked up.
-    [[gnu::always_inline]] size_t locate(size_t n)
-    {
-        const Run* const r = runs.data();
-        const size_t count = runs.size();
-        size_t i = at;
-        // A send's next frame begins where the last stretch ended, in its last run or after it.
-        if (last > i && last < count && r[last].start <= n)
-            i = last;
-        if (i > count || (i > 0 && r[i - 1].end > n))
-            return at = lookup(n, 0);  // behind
-        const size_t stop = std::min(count, i + STEPS_ON);
-        while (i < stop && r[i].end <= n)
-            ++i;
-        looked += i - at;
-        if (i == stop && i < count && r[i].end <= n)
-            i = lookup(n, i);
-        return at = i;
-    }
-
-    // The most run i needs at its places from a to z.
-    UploadFill part(size_t i, size_t a, size_t z)
-    {
-        const Run& r = runs[i];
-        if (r.kind == RunKind::DOWN)
-            return {.bytes = r.bytes - (a - r.start)};
-        if (r.kind == RunKind::HEAD) {
-            const size_t mid = r.start + r.letters;
-            return {.bytes = z >= mid ? r.end - std::max(a, mid) : 1};
-        }
-        if (r.kind == RunKind::HASH && (a > r.start || z + 1 < r.end))
-            return hash_part(r, a, z);
-        return r.fill();
-    }
-    // A short '#' command's run in part: the command read again.
-    [[gnu::noinline]] UploadFill hash_part(const Run& r, size_t a, size_t z)
-    {
-        looked += z + 1 - (r.start - r.back);
-        return upload_command_most(s, command_of(r), a, z);
-    }
-    // What the first and the last run of the stretch need in it.
-    UploadFill at_first()
-    {
-        return part(first, std::max(lo, runs[first].start), std::min(hi, runs[first].end - 1));
-    }
-    UploadFill at_last() { return part(last, runs[last].start, std::min(hi, runs[last].end - 1)); }
-
-    // The most of runs a to b, whole (none when a > b).
-    [[gnu::noinline]] UploadFill span_most(size_t a, size_t b)
-    {
-        know_blocks();
-        Most m;
-        while (a <= b) {
-            ++looked;
-            if (a % GROUP_RUNS == 0 && a + GROUP_RUNS - 1 <= b) {
-                m.add(groups[a / GROUP_RUNS]);
-                a += GROUP_RUNS;
-            } else if (a % BLOCK_RUNS == 0 && a + BLOCK_RUNS - 1 <= b) {
-                m.add(blocks[a / BLOCK_RUNS]);
-                a += BLOCK_RUNS;
-            } else {
-                m.add(runs[a]);
-                ++a;
+        blocks.resize(size / BLOCK + 1);
+        size_t scan = 0;
+        while (scan < size) {
+            if (s[scan] != UPLOAD_ESC && s[scan] != '#') {
+                ++scan;
+                continue;
             }
+            const UploadCommand c = upload_command_at(s, scan);
+            scan = std::max(c.next, scan + 1);
+            if (c.end > c.start + 1)
+                spread(c);
+        }
+        read = scan;
+        longs.shrink_to_fit();
+        for (const Block& b : blocks)
+            most.add(b.most);
+    }
+
+    // The levels of units of blocks, made once a question needs them.
+    void know_levels()
+    {
+        if (!levels.empty() || blocks.size() < 2)
+            return;
+        for (size_t n = blocks.size(); n > 1; n = levels.back().size()) {
+            std::vector<Most>& level = levels.emplace_back((n + FAN - 1) / FAN);
+            for (size_t i = 0; i < n; ++i)
+                level[i / FAN].add(levels.size() == 1 ? blocks[i].most : levels.end()[-2][i]);
+        }
+        looked += blocks.size();
+    }
+
+    // The most of the unit of level l (-1: a block) that block k begins.
+    const Most& unit_most(int l, size_t k) const
+    {
+        return l < 0 ? blocks[k].most : levels[size_t(l)][k / unit_blocks(l)];
+    }
+    static size_t unit_blocks(int l)
+    {
+        size_t n = 1;
+        for (int i = 0; i <= l; ++i)
+            n *= FAN;
+        return n;
+    }
+    // The highest level whose unit block k begins, within blocks up to `to` (excluded) and, with
+    // keep, whose most keep takes.
+    template <typename Keep> int unit_at(size_t k, size_t to, const Keep& keep) const
+    {
+        int l = -1;
+        for (size_t n = FAN; size_t(l + 1) < levels.size() && k % n == 0 && k + n <= to &&
+                             keep(levels[size_t(l + 1)][k / n]);
+             n *= FAN)
+            ++l;
+        return l;
+    }
+
+    // Command c's places put to the blocks they lie in.
+    void spread(const UploadCommand& c)
+    {
+        const bool hash = c.kind == HASH;
+        const bool kept = s[c.start] == '#' && (hash ? c.end : c.data) - c.start > LONG;
+        if (kept)
+            longs.push_back({.start = uint32_t(c.start),
+                             .end = uint32_t(c.end),
+                             .data = uint32_t(c.data),
+                             .letters = uint32_t(c.letters),
+                             .numbers = uint8_t(c.numbers),
+                             .kind = c.kind,
+                             .lead = c.lead,
+                             .ends = c.ends});
+        const size_t a = c.start + 1, z = std::min(c.end - 1, s.size());
+        if (a / BLOCK == z / BLOCK) {
+            // Within one block (whose first place is its first, or one before it).
+            Block& b = blocks[a / BLOCK];
+            b.back = std::max(b.back, uint32_t(a % BLOCK == 0));
+            b.most.add(upload_command_most(s, c, {.read_to = c.letters}, a, z));
+            return;
+        }
+        // From the block that begins at or after `down` on, each place needs a byte less than the
+        // one before and nothing else (a record's data): a block's first place needs its most.
+        const size_t down = hash ? z + 1 : std::min(std::max(c.data, c.lead_at + 1), z + 1);
+        const size_t first_down = std::max(down, a) / BLOCK + (std::max(down, a) % BLOCK != 0);
+        const uint32_t start = uint32_t(c.start), end = uint32_t(c.end);
+        for (size_t k = first_down; k <= z / BLOCK; ++k) {
+            const uint32_t p = uint32_t(k * BLOCK);
+            Block& b = blocks[k];
+            b.back = std::max(b.back, p - start);
+            b.most.bytes = std::max(b.most.bytes, end - p);
+        }
+        UploadHashState state{.read_to = c.letters};
+        for (size_t k = a / BLOCK; k <= z / BLOCK && k < first_down; ++k) {
+            const size_t p = k * BLOCK;
+            Block& b = blocks[k];
+            if (p > c.start) {
+                b.back = std::max(b.back, uint32_t(p - c.start));
+                if (hash && p >= c.letters) {
+                    upload_hash_walk(s, state, p);
+                    if (kept)
+                        b.keep(state);
+                }
+            }
+            const UploadFill f =
+                upload_command_most(s, c, state, std::max(a, p), std::min(z, p + BLOCK - 1));
+            b.most.add(f);
+            // The blocks after it that lie within a long number's digits need what it does (their
+            // places have begun the same numbers, each in the digits): at once, the digits read
+            // once.
+            if (kept && p > c.start && p >= c.letters && state.digits == UploadDigits::DECIMAL &&
+                !state.bare) {
+                const size_t run = upload_digits_from(s, p, z);  // places p to run in digits
+                for (; (k + 2) * BLOCK - 1 <= run; ++k) {
+                    Block& next = blocks[k + 1];
+                    next.back = std::max(next.back, uint32_t((k + 1) * BLOCK - c.start));
+                    next.most.add(f);
+                    next.keep(state);
+                }
+                state.read_to = std::max(state.read_to, std::min(run, (k + 1) * BLOCK));
+            }
+        }
+    }
+
+    // The command that starts at `at`: from the table where its reading is long, else read.
+    UploadCommand command(size_t at)
+    {
+        ++looked;
+        if (s[at] == '#' && !longs.empty()) {
+            const auto it = std::partition_point(longs.begin(), longs.end(),
+                                                 [at](const Long& l) { return l.start < at; });
+            if (it != longs.end() && it->start == at)
+                return {.kind = it->kind,
+                        .start = at,
+                        .end = it->end,
+                        .data = it->data,
+                        .numbers = it->numbers,
+                        .next = it->end,
+                        .lead = it->lead,
+                        .letters = it->letters,
+                        .ends = it->ends};
+        }
+        const UploadCommand c = upload_command_at(s, at);
+        looked += (c.kind == HASH ? c.end : std::min(c.data, c.next)) - at;
+        return c;
+    }
+
+    // The commands a place of block k lies in, read from its resume (the last two blocks' kept:
+    // a send's next frame begins in the block the last one ended in).
+    const std::vector<UploadCommand>& commands_in(size_t k)
+    {
+        Here& h = here[0].block == k ? here[0] : here[1].block == k ? here[1] : here[older];
+        if (h.block == k) {
+            older = &h == &here[0];
+            return h.commands;
+        }
+        older = &h == &here[0];
+        h.block = k;
+        h.commands.clear();
+        const size_t p = k * BLOCK, z = std::min(p + BLOCK - 1, s.size());
+        for (size_t scan = p - blocks[k].back; scan < z && scan < s.size();) {
+            if (s[scan] != UPLOAD_ESC && s[scan] != '#') {
+                ++scan;
+                ++looked;
+                continue;
+            }
+            const UploadCommand c = command(scan);
+            scan = std::max(c.next, scan + 1);
+            if (c.end > c.start + 1 && c.end > p)
+                h.commands.push_back(c);
+        }
+        return h.commands;
+    }
+
+    // The most the places from a to z (within one block) need.
+    UploadFill exact(size_t a, size_t z)
+    {
+        const size_t p = a / BLOCK * BLOCK;
+        const Block& b = blocks[a / BLOCK];
+        UploadFill f;
+        for (const UploadCommand& c : commands_in(a / BLOCK)) {
+            if (c.end <= a || c.start >= z)
+                continue;
+            UploadHashState state{.read_to = c.letters};
+            if (c.kind == HASH) {
+                if ((b.hash & HASH_HERE) && c.start < p && c.letters <= p)
+                    state = b.kept(p);
+                looked += z - std::min(z, state.read_to);
+            }
+            f = upload_fill_max(f, upload_command_most(s, c, state, a, z));
+        }
+        return f;
+    }
+
+    // The places about x (from x's block on) that one command alone lies in and where each needs
+    // a byte less than the one before and nothing else (a record's head or data, binary
+    // parameters past a lead): [from, end) with place n needing top - n bytes, of the command
+    // that starts at `start`; from > x when none.
+    struct Down {
+        size_t from = 1, end = 0, top = 0, start = 0;
+    };
+    Down down_about(size_t x)
+    {
+        if (blocks.empty())
+            return {};
+        const std::vector<UploadCommand>& in = commands_in(x / BLOCK);
+        const UploadCommand* one = nullptr;
+        for (const UploadCommand& c : in)
+            if (c.start < x && x < c.end && std::exchange(one, &c) != nullptr)
+                return {};  // two commands there
+        if (!one || x < one->letters)
+            return {};
+        const UploadCommand& c = *one;
+        Down d{.from = c.letters, .end = c.end, .top = c.end, .start = c.start};
+        if (c.kind == RECORD && x < c.data)
+            d.end = d.top = c.data;
+        else if (c.kind == RECORD)
+            d.from = c.data;
+        else if (c.kind != PARAMS || c.next < std::min(c.end, s.size()))
+            return {};  // a '#' command's, or parameters that commands begin inside
+        else if (c.lead != UploadLead::NONE)
+            d.from = c.lead_at + 1;
+        // No other command's places among them: from past those of the commands before it.
+        d.from = std::max(d.from, x / BLOCK * BLOCK);
+        for (const UploadCommand& o : in)
+            if (&o != one && o.start < c.start)
+                d.from = std::max(d.from, o.end);
+        d.end = std::min(d.end, s.size() + 1);
+        return d.from <= x ? d : Down{};
+    }
+
+    // The most of blocks x to y (excluded), whole.
+    UploadFill span_most(size_t x, size_t y)
+    {
+        if (y > x + FAN)
+            know_levels();
+        Most m;
+        while (x < y) {
+            ++looked;
+            const int l = unit_at(x, y, [](const Most&) { return true; });
+            m.add(unit_most(l, x));
+            x += l < 0 ? 1 : unit_blocks(l);
         }
         return m.fill();
     }
 
-    // A stretch within the run the last one ended in, where each place needs a byte less than
-    // the one before or each the same (one the window answered at once): asked as ask asks it,
-    // without looking the run up. False for any other.
-    [[gnu::always_inline]] bool ask_in_last(size_t from, size_t to)
+    // The same, the places from a that lie in `known` (places that count down) taken from it.
+    UploadFill exact(size_t a, size_t z, const Down& known)
     {
-        if (last >= runs.size())
-            return false;
-        const Run& r = runs[last];
-        if ((r.kind != RunKind::DOWN && r.kind != RunKind::SAME) || from < r.start || to >= r.end ||
-            to < from)
-            return false;
-        lo = from;
-        hi = to;
-        held_known = false;
-        first = last;
-        none = false;
-        answer =
-            r.kind == RunKind::DOWN ? UploadFill{.bytes = r.bytes - (from - r.start)} : r.fill();
-        return true;
+        if (a < known.from || a >= known.end)
+            return exact(a, z);
+        const UploadFill f{.bytes = known.top - a};
+        return known.end <= z ? upload_fill_max(f, exact(known.end, z)) : f;
     }
 
-    // A stretch from within the run the last one ended in, which counts down, over whole runs
-    // of other kinds into the next run that counts down (a send's frame from a record's data
-    // over the next commands' heads into the next record's data): asked as ask asks it, from
-    // those runs alone. False for any other.
-    [[gnu::always_inline]] bool ask_on(size_t from, size_t to)
+    // The stretch from a to z (a <= z <= the stream's size): its whole blocks' most, and its ends
+    // read where their blocks need more (the places of `known` that count down, from it).
+    UploadFill ask(size_t a, size_t z, const Down& known)
     {
-        const size_t n = runs.size(), p = last;
-        const Run* const r = runs.data();
-        if (p >= n || r[p].kind != RunKind::DOWN || from < r[p].start || from >= r[p].end ||
-            to < r[p].end)
-            return false;
-        Most m;
-        m.bytes = r[p].bytes - (from - r[p].start);
-        size_t j = p + 1;
-        const size_t stop = std::min(n, j + STEPS_ON);
-        for (; j < stop && r[j].kind != RunKind::DOWN && r[j].end <= to + 1; ++j)
-            m.add(r[j]);
-        if (j == stop || r[j].kind != RunKind::DOWN || r[j].start > to || to >= r[j].end)
-            return false;
-        m.bytes = std::max(m.bytes, r[j].bytes);
-        lo = from;
-        hi = to;
+        lo = a;
+        hi = z;
         held_known = false;
-        none = false;
-        first = at = p;
-        last = j;
-        looked += j - p;
-        answer = m.fill();
-        return true;
+        if (blocks.empty())
+            return answer = UploadReader(s).fill_over(a, z);
+        const size_t kl = a / BLOCK, kh = z / BLOCK;
+        if (kl == kh)
+            return answer = exact(a, z, known);
+        UploadFill f = span_most(kl + 1, kh);
+        if (needs_more(blocks[kl].most.fill(), f))
+            f = upload_fill_max(f, exact(a, kl * BLOCK + BLOCK - 1, known));
+        if (needs_more(blocks[kh].most.fill(), f))
+            f = upload_fill_max(f, exact(kh * BLOCK, z));
+        return answer = f;
     }
 
-    [[gnu::noinline]] void ask(size_t from, size_t to)
-    {
-        lo = from;
-        hi = to;
-        held_known = false;
-        const size_t n = runs.size();
-        const Run* const r = runs.data();
-        // A send's next frame begins in the run the last one ended in.
-        const bool on = last < n && r[last].start <= from && from < r[last].end;
-        const size_t i = first = last = on ? (at = last) : locate(from);
-        none = i == n || r[i].start > to;
-        if (none) {
-            answer = {};
-            return;
-        }
-        const size_t a = std::max(from, r[i].start);
-        if (r[i].end > to) {
-            // The stretch lies in one run (a frame in a record's data, mostly).
-            answer = r[i].kind == RunKind::DOWN ? UploadFill{.bytes = r[i].bytes - (a - r[i].start)}
-                                                : part(i, a, to);
-            return;
-        }
-        // The runs whole in the stretch: a few one by one (their bytes apart, as most need
-        // nothing else), then by blocks; then the one that goes on beyond it.
-        Most m;
-        m.add(part(i, a, r[i].end - 1));
-        size_t bytes = m.bytes;
-        size_t j = i + 1;
-        const size_t few = std::min(n, j + STEPS_ON), past = to + 1;
-        for (; j < few && r[j].end <= past; ++j) {
-            bytes = std::max(bytes, r[j].bytes);
-            if ((r[j].numbers | uint8_t(r[j].ends_number) | uint8_t(r[j].lead)) != 0)
-                m.add(r[j]);
-        }
-        m.bytes = bytes;
-        looked += j - i;
-        if (j < n && r[j].end <= past) {
-            const size_t z = lookup(past, j);
-            m.add(span_most(j, z - 1));
-            j = z;
-        }
-        last = j - 1;
-        if (j < n && r[j].start <= to) {
-            last = j;
-            m.add(r[j].kind == RunKind::DOWN ? UploadFill{.bytes = r[j].bytes} : at_last());
-        }
-        answer = m.fill();
-    }
+    UploadFill at(size_t n) { return blocks.empty() ? UploadReader(s).fill_at(n) : exact(n, n); }
 
-    // The first place beyond the stretch where a place needs more than its answer: in the last
-    // run, when it is a '#' command's taken in part, else the first place of a run after it
-    // (looked for HELD_LOOK runs, blocks or groups far).
+    // The first place past the stretch that needs more than its answer (looked for HELD_LOOK
+    // blocks or groups far).
     size_t find_held_hi()
     {
-        const size_t n = runs.size();
-        size_t j = first;
-        if (!none) {
-            const Run& r = runs[last];
-            if (r.kind == RunKind::HASH && hi + 1 < r.end) {
-                looked += r.end - (r.start - r.back);
-                const size_t more = upload_command_more(s, command_of(r), hi, answer);
-                if (more < r.end)
-                    return more;
-            }
-            // After a command's letters, the first of the bytes it waits for needs the most.
-            const size_t mid = r.start + r.letters;
-            if (r.kind == RunKind::HEAD && hi < mid && r.end - mid > answer.bytes)
-                return mid;
-            j = last + 1;
+        const size_t size = s.size();
+        if (hi >= size)
+            return SIZE_MAX;
+        if (blocks.empty())
+            return hi + 1;
+        size_t k = (hi + 1) / BLOCK;
+        if ((hi + 1) % BLOCK != 0) {
+            if (needs_more(blocks[k].most.fill(), answer) &&
+                needs_more(exact(hi + 1, std::min(k * BLOCK + BLOCK - 1, size)), answer))
+                return hi + 1;
+            ++k;
         }
-        const bool blocked = !blocks.empty();
-        for (size_t steps = 0; j < n; ++steps) {
+        know_levels();
+        const auto less = [this](const Most& m) { return !needs_more(m.fill(), answer); };
+        for (size_t steps = 0; k < blocks.size(); ++steps) {
             ++looked;
             if (steps == HELD_LOOK)
-                return runs[j].start;
-            if (blocked && j % GROUP_RUNS == 0 && !needs_more(groups[j / GROUP_RUNS], answer))
-                j += GROUP_RUNS;
-            else if (blocked && j % BLOCK_RUNS == 0 && !needs_more(blocks[j / BLOCK_RUNS], answer))
-                j += BLOCK_RUNS;
-            else if (needs_more(runs[j].fill(), answer))
-                return runs[j].start;
-            else
-                ++j;
+                return k * BLOCK;
+            const int l = unit_at(k, SIZE_MAX, less);
+            if (l < 0 && !less(blocks[k].most))
+                return k * BLOCK;
+            k += l < 0 ? 1 : unit_blocks(l);
         }
         return SIZE_MAX;
     }
 
-    // How far lo may move on with the answer the same: for each part of the answer, the last run
-    // of the stretch that gives it keeps giving it until lo passes its end (a run whose places
-    // need the same) or its first place in the stretch (one whose places need less as they go).
+    // How far lo may move on with the answer the same: each part of it is given by a place of the
+    // stretch, the last of which lo must not pass (one of hi's block's places, read; a block's
+    // between, its first; lo's block's, lo).
     size_t find_held_lo()
     {
-        if (none)
-            return SIZE_MAX;
         const UploadFill& f = answer;
         bool bytes = f.bytes > 0, numbers = f.numbers > 0, ends = f.ends_number,
              lead = f.lead != UploadLead::NONE;
@@ -766,37 +414,42 @@ struct UploadWindow::Table {
             return (bytes && g.bytes == f.bytes) || (numbers && g.numbers == f.numbers) ||
                    (ends && g.ends_number) || (lead && g.lead == f.lead);
         };
-        if (last - first > BLOCK_RUNS)
-            know_blocks();
-        const bool blocked = !blocks.empty();
         size_t limit = SIZE_MAX;
-        for (size_t j = last; bytes || numbers || ends || lead; --j) {
-            ++looked;
-            // A whole group or block between the first run and the last that gives none of what
-            // is still looked for is passed over.
-            if (blocked && j < last && (j + 1) % GROUP_RUNS == 0 && j + 1 - GROUP_RUNS > first &&
-                !gives(groups[(j + 1) / GROUP_RUNS - 1])) {
-                j -= GROUP_RUNS - 1;
-                continue;
+        const auto take = [&](const UploadFill& g, size_t until) {
+            if (!gives(g))
+                return;
+            limit = std::min(limit, until);
+            bytes = bytes && g.bytes != f.bytes;
+            numbers = numbers && g.numbers != f.numbers;
+            ends = ends && !g.ends_number;
+            lead = lead && g.lead != f.lead;
+        };
+        const size_t kl = lo / BLOCK, kh = hi / BLOCK;
+        if (!blocks.empty() && kh > kl) {
+            know_levels();
+            take(exact(kh * BLOCK, hi), kh * BLOCK + 1);
+            // Back from hi's block: a unit that gives none of what is still looked for is
+            // passed over whole.
+            for (size_t k = kh, steps = 0; (bytes || numbers || ends || lead) && k > kl + 1;) {
+                ++looked;
+                if (++steps > HELD_LOOK)
+                    return lo + 1;
+                int l = -1;
+                for (size_t n = FAN;
+                     size_t(l + 1) < levels.size() && k % n == 0 && k >= kl + 1 + n &&
+                     !gives(levels[size_t(l + 1)][k / n - 1].fill());
+                     n *= FAN)
+                    ++l;
+                if (l >= 0) {
+                    k -= unit_blocks(l);
+                    continue;
+                }
+                --k;
+                take(blocks[k].most.fill(), k * BLOCK + 1);
             }
-            if (blocked && j < last && (j + 1) % BLOCK_RUNS == 0 && j + 1 - BLOCK_RUNS > first &&
-                !gives(blocks[(j + 1) / BLOCK_RUNS - 1])) {
-                j -= BLOCK_RUNS - 1;
-                continue;
-            }
-            const Run& r = runs[j];
-            const UploadFill g = j == first ? at_first() : j == last ? at_last() : r.fill();
-            if (gives(g)) {
-                const size_t until = r.kind == RunKind::SAME ? r.end : std::max(r.start, lo) + 1;
-                limit = std::min(limit, until);
-                bytes = bytes && g.bytes != f.bytes;
-                numbers = numbers && g.numbers != f.numbers;
-                ends = ends && !g.ends_number;
-                lead = lead && g.lead != f.lead;
-            }
-            if (j == first)
-                break;
         }
+        if (bytes || numbers || ends || lead)
+            limit = std::min(limit, lo + 1);
         return limit;
     }
 
@@ -808,6 +461,26 @@ struct UploadWindow::Table {
         held_hi = find_held_hi();
         held_known = true;
     }
+
+    std::span<const uint8_t> s;
+    std::vector<Block> blocks;  // the places 0 to the stream's size, BLOCK a block
+    // The most of each FAN blocks, of each FAN of those, and so on up to one for all.
+    std::vector<std::vector<Most>> levels;
+    std::vector<Long> longs;  // in order of their start
+    Most most;
+    // The commands a place of each of two blocks lies in, and which was asked for longer ago.
+    struct Here {
+        size_t block = SIZE_MAX;
+        std::vector<UploadCommand> commands;
+    } here[2];
+    bool older = false;
+    size_t read = 0;    // the stream's bytes read
+    size_t looked = 0;  // bytes and blocks looked at by the questions
+    // The last stretch asked for, its answer and, once asked, where it holds.
+    size_t lo = 0, hi = 0;
+    UploadFill answer{};
+    bool held_known = false;
+    size_t held_lo = 0, held_hi = 0;
 };
 
 UploadWindow::UploadWindow(std::span<const uint8_t> stream) : s_(stream) {}
@@ -823,54 +496,40 @@ UploadWindow::Table& UploadWindow::table()
 
 UploadFill UploadWindow::most()
 {
-    return table().most;
+    Table& t = table();
+    return t.blocks.empty() ? upload_fill_most(s_) : t.most.fill();
 }
 
 UploadFill UploadWindow::look_up(size_t lo, size_t hi)
 {
-    Table& t = t_ ? *t_ : table();
-    in_.held = false;
-    if (!t.ask_on(lo, hi)) {
-        const size_t size = s_.size();
-        lo = std::min(lo, size);
-        t.ask(lo, std::max(std::min(hi, size), lo));
-    }
-    const Run* const r = t.last < t.runs.size() ? &t.runs[t.last] : nullptr;
-    if (r && (r->kind == RunKind::DOWN || r->kind == RunKind::SAME))
-        in_ = {.start = r->start,
-               .end = r->end,
-               .top = r->start + r->bytes,
-               .down = r->kind == RunKind::DOWN,
-               .fill = r->fill()};
-    else
-        in_ = {};
-    return t.answer;
-}
-
-void UploadWindow::catch_up()
-{
-    if (!in_.held)
-        return;
     Table& t = table();
-    if (!t.ask_in_last(in_.lo, in_.hi))
-        t.ask(in_.lo, in_.hi);
-    in_.held = false;
+    const size_t size = s_.size();
+    lo = std::min(lo, size);
+    hi = std::max(std::min(hi, size), lo);
+    const UploadFill f = t.ask(lo, hi, {.from = down_.from, .end = down_.end, .top = down_.top});
+    // The places about hi that count down, or about lo where they hold the whole stretch: the
+    // next stretches within them are answered at once (and this one, when it lies within them).
+    Table::Down d = t.down_about(hi);
+    // (Where they begin at hi's block, they may begin before it, in a command begun before lo.)
+    if (d.from > lo && (d.end <= hi || (d.from == hi / BLOCK * BLOCK && d.start < lo))) {
+        const Table::Down at_lo = t.down_about(lo);
+        if (at_lo.from <= lo && hi < at_lo.end)
+            d = at_lo;
+    }
+    down_ = {
+        .from = d.from, .end = d.end, .top = d.top, .lo = lo, .held = d.from <= lo && hi < d.end};
+    return f;
 }
 
 UploadFill UploadWindow::fill_at(size_t n)
 {
-    Table& t = table();
-    if (n > s_.size())
-        return {};
-    const size_t i = t.locate(n);
-    if (i == t.runs.size() || t.runs[i].start > n)
-        return {};
-    return t.part(i, n, n);
+    return n > s_.size() ? UploadFill{} : table().at(n);
 }
 
 size_t UploadWindow::held_lo()
 {
-    catch_up();
+    if (down_.held)
+        return down_.lo + 1;
     Table& t = table();
     t.know_held();
     return t.held_lo;
@@ -878,7 +537,8 @@ size_t UploadWindow::held_lo()
 
 size_t UploadWindow::held_hi()
 {
-    catch_up();
+    if (down_.held)
+        return down_.end;
     Table& t = table();
     t.know_held();
     return t.held_hi;
@@ -892,4 +552,15 @@ size_t UploadWindow::bytes_read() const
 size_t UploadWindow::work() const
 {
     return t_ ? t_->read + t_->looked : 0;
+}
+
+size_t UploadWindow::table_bytes() const
+{
+    if (!t_)
+        return 0;
+    size_t levels = 0;
+    for (const auto& l : t_->levels)
+        levels += sizeof l + l.capacity() * sizeof(Most);
+    return sizeof(Table) + t_->blocks.capacity() * sizeof(Block) + levels +
+           t_->longs.capacity() * sizeof(Long);
 }

@@ -663,4 +663,50 @@ TEST(UploadFill, ASendReadsItsStreamOnceWhateverItsCommandsLengths)
     }
 }
 
+// The window's table takes less than a byte for every two of the stream, whatever its commands:
+// the most of them (two bytes each, and each over the next), tiny '#' commands, records of a
+// byte, one '#' command of many numbers or of one long number, and '#' commands each just long
+// enough to be kept whole in the table; what it answers is what a reading of its own gives.
+TEST(UploadFill, AWindowsTableTakesLessThanAByteForEveryTwoOfItsStream)
+{
+    constexpr size_t SIZE = 1 << 20;
+    const auto repeated = [](const std::string& part) {
+        Bytes b;
+        while (b.size() < SIZE)
+            add(b, part);
+        return b;
+    };
+    const std::string digits(70, '7');
+    struct Shape {
+        const char* what;
+        Bytes bytes;
+    } shapes[] = {
+        {"unknown ESC commands", repeated("\033q")},
+        {"'#' commands of a number", repeated("#A1;")},
+        {"'#' as it stands", repeated("##")},
+        {"records of a byte", repeated(std::string("\033&E\000\000\001\000Wx", 9))},
+        {"a '#' command of many numbers", repeated("1,")},
+        {"a '#' command of one number", repeated("7")},
+        {"'#' commands just long enough to be kept", repeated("#X" + digits + "\r")},
+        {"file writes whose head is just long enough to be kept",
+         repeated("#FWD" + std::string(70, '0') + "1,x")},
+    };
+    shapes[4].bytes.insert(shapes[4].bytes.begin(), {'#', 'B', 'R'});
+    shapes[5].bytes.insert(shapes[5].bytes.begin(), {'#', 'X'});
+    std::mt19937 rng(12);
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        const Bytes& s = shape.bytes;
+        UploadWindow window(s);
+        EXPECT_EQ(window.most(), upload_fill_most(s));
+        EXPECT_EQ(window.bytes_read(), s.size());
+        EXPECT_LT(window.table_bytes(), s.size() / 2);
+        for (int ask = 0; ask < 12; ++ask) {
+            const size_t lo = rng() % (s.size() + 1), hi = lo + rng() % 3000;
+            ASSERT_EQ(window.fill(lo, hi), upload_fill_for(s, lo, hi)) << lo << ".." << hi;
+            ASSERT_EQ(window.fill_at(hi), UploadReader(s).fill_at(hi)) << hi;
+        }
+    }
+}
+
 }  // namespace
