@@ -243,7 +243,7 @@ TEST(Handoff, ASlowRunningWindowHasTakenThePathWhenTheHandOffEnds)
         link_create(*simulator, "LOM450K-E", "QV LOM450K-E simulator", [&](const LinkMessage& m) {
             PipeText t;
             if (pipe_text_feed(assembler, m, t) == PipeFeed::TEXT && t.code == PIPE_TEXT_OPEN &&
-                t.text == "/work/e2e.DF")
+                t.text == "/projects/e2e.DF")
                 taken = true;
             return 0;
         });
@@ -256,7 +256,7 @@ TEST(Handoff, ASlowRunningWindowHasTakenThePathWhenTheHandOffEnds)
             link_pump(*simulator, 5);
     });
     const HandoffHost host = handoff_system_host(compiler.get());
-    EXPECT_TRUE(host.open_in_window("LOM450K-E", "/work/e2e.DF"));
+    EXPECT_TRUE(host.open_in_window("LOM450K-E", "/projects/e2e.DF"));
     EXPECT_TRUE(taken) << "the hand-off ended before the simulator took the file";
     stop = true;
     serve.join();
