@@ -148,8 +148,9 @@ SendReport Port::SendQueued()
         break;
     }
     job_first_ = 0;
-    // A packet that failed because the port went: the window says what was not sent.
-    report.lost = report.failed && DeviceGone(true);
+    // A send the port's end cut short (a packet failed, or the window's close of the port that
+    // went stopped it): the window says what was not sent.
+    report.lost = (report.failed || report.cancelled || cut) && DeviceGone(true);
 
     // How the send went, for the fill after one that ended early (stopped or given up).
     SendOutcome out;
