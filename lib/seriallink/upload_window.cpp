@@ -207,7 +207,10 @@ struct UploadWindow::Table {
             // once.
             if (kept && p > c.start && p >= c.letters && state.digits == UploadDigits::DECIMAL &&
                 !state.bare) {
-                const size_t run = upload_digits_from(s, p, z);  // places p to run in digits
+                // Places p to run in digits: from the run the command's reading found.
+                const size_t run = p >= c.digits_from && p < c.digits_to
+                                       ? std::min(c.digits_to, z)
+                                       : upload_digits_from(s, p, z);
                 for (; (k + 2) * BLOCK - 1 <= run; ++k) {
                     Block& next = blocks[k + 1];
                     next.back = std::max(next.back, uint32_t((k + 1) * BLOCK - c.start));
