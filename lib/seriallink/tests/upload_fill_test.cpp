@@ -231,6 +231,31 @@ TEST(UploadFill, TheEndOfTheCommandACutIsIn)
     EXPECT_EQ(UploadReader(odd).command_end(2), odd.size() - 1);
 }
 
+// A number's digits, however many (read many at a time), are read to the last of them, and the
+// byte after them ends the command or is its last.
+TEST(UploadFill, ANumberIsReadToItsLastDigitWhateverItsLength)
+{
+    for (size_t digits = 1; digits <= 200; ++digits) {
+        for (const char end : {';', '\r'}) {
+            std::string number;
+            for (size_t i = 0; i < digits; ++i)
+                number += char('0' + (i * 7 + 9) % 10);
+            Bytes s;
+            add(s, "#X" + number + end + "#X1;");
+            // The place after the last digit is in them where the command's ';' comes after.
+            const size_t last = 2 + digits, in_to = end == ';' ? last : last - 1;
+            const UploadFill in_digits{.ends_number = true};
+            EXPECT_EQ(UploadReader(s).command_end(3), end == ';' ? last + 1 : last) << digits;
+            UploadWindow window(s);
+            if (in_to >= 3) {
+                EXPECT_EQ(upload_fill_for(s, 3, in_to), in_digits) << digits;
+                EXPECT_EQ(window.fill(3, in_to), in_digits) << digits;
+            }
+            EXPECT_EQ(window.fill(in_to + 1, last + 1), UploadFill{}) << digits;
+        }
+    }
+}
+
 TEST(UploadFill, TheFillsBytes)
 {
     const struct {
