@@ -209,8 +209,8 @@ inline constexpr std::array<uint8_t, 256> UPLOAD_HASH_BYTE = [] {
 // Reads the numbers of '#' command c that begin at q up to its end (after its ';', or at the byte
 // that ends it before): how many it has (one more than its commas), and whether a place inside it
 // ends inside a number's digits (a place after a decimal digit, or after a hexadecimal letter of
-// a '$' number, with a byte of the command after it). A number's further digits are passed over
-// many at a time.
+// a '$' number, with a byte of the command after it). A number's further digits (from the third)
+// are passed over many at a time.
 inline void upload_hash_numbers(std::span<const uint8_t> s, size_t q, UploadCommand& c)
 {
     const uint8_t* const bytes = s.data();
@@ -230,7 +230,8 @@ inline void upload_hash_numbers(std::span<const uint8_t> s, size_t q, UploadComm
         n += k & UPLOAD_HASH_COMMA ? 1 : 0;
         after = (k & UPLOAD_HASH_DIGIT) || (hex && (k & UPLOAD_HASH_LETTER));
         hex = (k & UPLOAD_HASH_DOLLAR) || (hex && after);
-        if ((k & UPLOAD_HASH_DIGIT) && q + 1 < size && upload_digit(bytes[q + 1])) {
+        if ((k & UPLOAD_HASH_DIGIT) && q + 2 < size && upload_digit(bytes[q + 1]) &&
+            upload_digit(bytes[q + 2])) {
             ends = true;
             const size_t to = upload_digits_from(s, q + 2, size);
             if (to - q > c.digits_to - c.digits_from) {
