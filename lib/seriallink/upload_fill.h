@@ -146,7 +146,7 @@ public:
         if (lo >= down_.from && hi < down_.end && lo <= hi) {
             down_.lo = lo;
             down_.held = true;
-            return {.bytes = down_.top - lo};
+            return down_.flat ? down_.same : UploadFill{.bytes = down_.top - lo};
         }
         return look_up(lo, hi);
     }
@@ -170,10 +170,13 @@ private:
     UploadFill look_up(size_t lo, size_t hi);
     std::span<const uint8_t> s_;
     std::unique_ptr<Table> t_;
-    // Places from `from` to `end` (excluded) where place n needs top - n bytes and nothing else,
-    // and whether the last answer was one of them (for lo): what fill answers at once.
+    // Places from `from` to `end` (excluded) where place n needs top - n bytes and nothing else
+    // (flat: where each needs `same`), and whether the last answer was one of them (for lo): what
+    // fill answers at once.
     struct Down {
         size_t from = 1, end = 0, top = 0;
+        bool flat = false;
+        UploadFill same{};
         size_t lo = 0;
         bool held = false;
     } down_;

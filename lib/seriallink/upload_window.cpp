@@ -39,6 +39,7 @@ struct Most {
     bool ends_number = false;
     UploadLead lead = UploadLead::NONE;
 
+    bool operator==(const Most&) const = default;
     // Whether it needs more than m in what a '#' command or a lead asks (all but the bytes).
     bool asks_more(const Most& m) const
     {
@@ -66,7 +67,8 @@ struct Most {
 };
 
 // How far the long '#' command open at a block's first place (when one is) has come there.
-constexpr uint8_t HASH_HERE = 1, BARE = 2, DIGITS_SHIFT = 2;
+// (And whether each of its places needs its most: whole blocks of a long number's digits.)
+constexpr uint8_t HASH_HERE = 1, BARE = 2, DIGITS_SHIFT = 2, DIGITS = 3 << DIGITS_SHIFT, EVERY = 16;
 
 struct Block {
     Most most;           // what its places need
@@ -88,6 +90,8 @@ struct Block {
     void add(const UploadFill& f, size_t by, size_t from)
     {
         const Most m = Most::of(f);
+        if (needs_more(f, most.fill()))
+            hash &= uint8_t(~EVERY);
         reach(0, m.bytes > most.bytes, m.bytes == most.bytes, by, from);
         const bool more = m.asks_more(most), less = most.asks_more(m);
         reach(1, more && !less, !more && !less, by, from);
@@ -99,6 +103,8 @@ struct Block {
     }
     void add_bytes(size_t bytes, size_t at)
     {
+        if (bytes > most.bytes)
+            hash &= uint8_t(~EVERY);
         reach(0, bytes > most.bytes, bytes == most.bytes, at, at);
         most.bytes = std::max(most.bytes, uint32_t(bytes));
     }
@@ -144,7 +150,7 @@ struct Block {
     {
         return {.read_to = p,
                 .begun = begun,
-                .digits = UploadDigits(hash >> DIGITS_SHIFT),
+                .digits = UploadDigits((hash & DIGITS) >> DIGITS_SHIFT),
                 .bare = (hash & BARE) != 0};
     }
 };
@@ -331,6 +337,7 @@ struct UploadWindow::Table {
                     next.back = std::max(next.back, uint32_t((k + 1) * BLOCK - c.start));
                     next.add(f, 0, BLOCK - 1);
                     next.keep(state);
+                    next.hash |= EVERY;
                 }
                 state.read_to = std::max(state.read_to, std::min(run, (k + 1) * BLOCK));
             }
@@ -413,7 +420,30 @@ struct UploadWindow::Table {
     // that starts at `start` (where from is not cut to x's block: from); from > x when none.
     struct Down {
         size_t from = 1, end = 0, top = 0, start = 0;
+        bool flat = false;
+        UploadFill same{};
     };
+
+    // The places about x (from lo's block on, HELD_LOOK blocks before and past x's at most) that
+    // each need the same, the most of x's block: whole blocks of a long number's digits; from > x
+    // when none.
+    Down same_about(size_t x, size_t lo) const
+    {
+        const size_t k = x / BLOCK;
+        if (blocks.empty() || !(blocks[k].hash & EVERY))
+            return {};
+        const Most& m = blocks[k].most;
+        const auto same = [&](size_t j) { return (blocks[j].hash & EVERY) && blocks[j].most == m; };
+        size_t from = k, end = k + 1;
+        while (from > lo / BLOCK && from + HELD_LOOK > k && same(from - 1))
+            --from;
+        while (end < blocks.size() && end < k + HELD_LOOK && same(end))
+            ++end;
+        return {.from = from * BLOCK,
+                .end = std::min(end * BLOCK, s.size() + 1),
+                .flat = true,
+                .same = m.fill()};
+    }
     Down down_about(size_t x)
     {
         if (blocks.empty())
@@ -648,7 +678,10 @@ UploadFill UploadWindow::look_up(size_t lo, size_t hi)
     const size_t size = s_.size();
     lo = std::min(lo, size);
     hi = std::max(std::min(hi, size), lo);
-    const UploadFill f = t.ask(lo, hi, {.from = down_.from, .end = down_.end, .top = down_.top});
+    const UploadFill f =
+        t.ask(lo, hi,
+              down_.flat ? Table::Down{}
+                         : Table::Down{.from = down_.from, .end = down_.end, .top = down_.top});
     // The places about hi that count down, or about lo where they hold the whole stretch: the
     // next stretches within them are answered at once (and this one, when it lies within them).
     Table::Down d = t.down_about(hi);
@@ -658,8 +691,16 @@ UploadFill UploadWindow::look_up(size_t lo, size_t hi)
         if (at_lo.from <= lo && hi < at_lo.end)
             d = at_lo;
     }
-    down_ = {
-        .from = d.from, .end = d.end, .top = d.top, .lo = lo, .held = d.from <= lo && hi < d.end};
+    // Else those about hi that each need the same.
+    if (d.end == 0)
+        d = t.same_about(hi, lo);
+    down_ = {.from = d.from,
+             .end = d.end,
+             .top = d.top,
+             .flat = d.flat,
+             .same = d.same,
+             .lo = lo,
+             .held = d.from <= lo && hi < d.end};
     return f;
 }
 
