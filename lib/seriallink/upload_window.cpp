@@ -258,22 +258,22 @@ struct UploadWindow::Table {
         const bool down = c.kind == RECORD || c.next >= std::min(end, s.size());
         const size_t head = std::max(c.lead != UploadLead::NONE ? c.lead_at + 1 : letters, reach);
         const size_t data_from = std::max(data, reach), data_end = std::min(end, s.size() + 1);
-        // The blocks whose places all lie in the data (all but the last of them held by it):
-        // their first place needs their most.
-        const size_t whole = (std::max(data_from, a) + BLOCK - 1) / BLOCK;
-        const size_t whole_end = std::max(whole, data_end / BLOCK);
         for (size_t k = a / BLOCK; k <= z / BLOCK; ++k) {
-            const size_t p = k * BLOCK;
+            const size_t p = k * BLOCK, x = std::max(a, p), y = std::min(z, p + BLOCK - 1);
             Block& b = blocks[k];
             if (p > start)
                 b.back = std::max(b.back, uint32_t(p - start));
-            if (k >= whole && k < whole_end) {
-                b.add_bytes(end - p, 0);
-                b.down_from = uint32_t(data_from);
-                b.down_top = uint32_t(end);
+            if (x >= data_from) {
+                // All its places in the data, counting down: its first needs its most.
+                b.add_bytes(end - x, x - p);
+                if (p + BLOCK - 1 < data_end) {
+                    b.down_from = uint32_t(data_from);
+                    b.down_top = uint32_t(end);
+                } else {
+                    b.other_down = true;
+                }
                 continue;
             }
-            const size_t x = std::max(a, p), y = std::min(z, p + BLOCK - 1);
             size_t at = x;
             if (letters > x && letters <= y && need(letters) > need(at))
                 at = letters;
