@@ -1,6 +1,6 @@
 // The fill of the stretches a send asks for as it goes (UploadWindow): the stream read once into
-// blocks of places, each with the most its places need and where a reading of the commands they
-// lie in starts.
+// blocks of places, each with the most its places need (and which of them need it), the places
+// that count down at its end, and where a reading of the commands they lie in starts.
 #include <algorithm>
 #include <array>
 #include <cstdint>
