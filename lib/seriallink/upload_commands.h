@@ -153,9 +153,9 @@ inline UploadCommand upload_esc_command(std::span<const uint8_t> s, size_t start
 
 // ---- '#' commands
 
-// The end of the decimal digits from `from` on (before `stop`), sixteen and eight bytes at a
-// time as long as all of them are digits (each byte 0x30 to 0x39: its high half 3, its low half
-// no more than 9).
+// The end of the decimal digits from `from` on (before `stop`), 64 and eight bytes at a time
+// as long as all of them are digits (each byte 0x30 to 0x39: its high half 3, its low half no
+// more than 9).
 inline size_t upload_digits_from(std::span<const uint8_t> s, size_t from, size_t stop)
 {
     constexpr uint64_t HIGH = 0xF0F0F0F0F0F0F0F0, LOW = 0x0F0F0F0F0F0F0F0F;
@@ -166,10 +166,16 @@ inline size_t upload_digits_from(std::span<const uint8_t> s, size_t from, size_t
     };
     const uint8_t* const bytes = s.data();
     size_t q = from;
-    for (uint64_t w, v; q + 16 <= stop; q += 16) {
-        std::memcpy(&w, bytes + q, 8);
-        std::memcpy(&v, bytes + q + 8, 8);
-        if ((others(w) | others(v)) != 0)
+    // Sixteen bytes a vector: a byte less '0' above 9 is no digit.
+    using Bytes16 = uint8_t __attribute__((vector_size(16)));
+    for (; q + 64 <= stop; q += 64) {
+        Bytes16 v[4];
+        std::memcpy(v, bytes + q, sizeof v);
+        const Bytes16 no =
+            ((v[0] - '0') > 9) | ((v[1] - '0') > 9) | ((v[2] - '0') > 9) | ((v[3] - '0') > 9);
+        uint64_t halves[2];
+        std::memcpy(halves, &no, sizeof halves);
+        if ((halves[0] | halves[1]) != 0)
             break;
     }
     for (uint64_t w; q + 8 <= stop; q += 8) {
@@ -203,8 +209,8 @@ inline constexpr std::array<uint8_t, 256> UPLOAD_HASH_BYTE = [] {
 // Reads the numbers of '#' command c that begin at q up to its end (after its ';', or at the byte
 // that ends it before): how many it has (one more than its commas), and whether a place inside it
 // ends inside a number's digits (a place after a decimal digit, or after a hexadecimal letter of
-// a '$' number, with a byte of the command after it). A number's further digits are passed over
-// many at a time.
+// a '$' number, with a byte of the command after it). A number's further digits (from the third)
+// are passed over many at a time.
 inline void upload_hash_numbers(std::span<const uint8_t> s, size_t q, UploadCommand& c)
 {
     const uint8_t* const bytes = s.data();
@@ -224,9 +230,15 @@ inline void upload_hash_numbers(std::span<const uint8_t> s, size_t q, UploadComm
         n += k & UPLOAD_HASH_COMMA ? 1 : 0;
         after = (k & UPLOAD_HASH_DIGIT) || (hex && (k & UPLOAD_HASH_LETTER));
         hex = (k & UPLOAD_HASH_DOLLAR) || (hex && after);
-        if ((k & UPLOAD_HASH_DIGIT) && q + 1 < size && upload_digit(bytes[q + 1])) {
+        if ((k & UPLOAD_HASH_DIGIT) && q + 2 < size && upload_digit(bytes[q + 1]) &&
+            upload_digit(bytes[q + 2])) {
             ends = true;
-            q = upload_digits_from(s, q + 2, size) - 1;
+            const size_t to = upload_digits_from(s, q + 2, size);
+            if (to - q > c.digits_to - c.digits_from) {
+                c.digits_from = q;
+                c.digits_to = to;
+            }
+            q = to - 1;
         }
     }
     c.end = q;

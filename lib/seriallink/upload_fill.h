@@ -124,12 +124,13 @@ private:
 };
 
 // The fill for the places from lo to hi of a send, asked as it goes: the stream is read once, at
-// the first question, into a table of blocks of places (the most any place of a block needs, and
-// where a reading of the commands its places lie in starts). A stretch's answer is the most of
-// the blocks it holds whole, its ends read exactly from their blocks' starts; a long '#' command's
-// numbers are read on from the block an end lies in. The table takes no more than a byte for
-// every 2 bytes of the stream, whatever its commands. A stream of 4 GiB or more has no table: each
-// stretch is read on its own.
+// the first question, into a table of blocks of places (the most any place of a block needs, which
+// of its places need it, the places that count down at its end, and where a reading of the
+// commands its places lie in starts). A stretch's answer is the most of the blocks it holds whole,
+// its ends from their blocks where these tell, else read exactly from their blocks' starts; a
+// long '#' command's numbers are read on from the block an end lies in. The table takes no more
+// than a byte for every 2 bytes of the stream, whatever its commands. A stream of 4 GiB or more
+// has no table: each stretch is read on its own.
 class UploadWindow {
 public:
     explicit UploadWindow(std::span<const uint8_t> stream);
@@ -146,7 +147,7 @@ public:
         if (lo >= down_.from && hi < down_.end && lo <= hi) {
             down_.lo = lo;
             down_.held = true;
-            return {.bytes = down_.top - lo};
+            return down_.flat ? down_.same : UploadFill{.bytes = down_.top - lo};
         }
         return look_up(lo, hi);
     }
@@ -170,10 +171,13 @@ private:
     UploadFill look_up(size_t lo, size_t hi);
     std::span<const uint8_t> s_;
     std::unique_ptr<Table> t_;
-    // Places from `from` to `end` (excluded) where place n needs top - n bytes and nothing else,
-    // and whether the last answer was one of them (for lo): what fill answers at once.
+    // Places from `from` to `end` (excluded) where place n needs top - n bytes and nothing else
+    // (flat: where each needs `same`), and whether the last answer was one of them (for lo): what
+    // fill answers at once.
     struct Down {
         size_t from = 1, end = 0, top = 0;
+        bool flat = false;
+        UploadFill same{};
         size_t lo = 0;
         bool held = false;
     } down_;

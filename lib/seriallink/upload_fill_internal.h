@@ -34,6 +34,8 @@ struct UploadCommand {
     size_t lead_at = 0;
     size_t letters = 0;
     bool ends = false;  // HASH: a place of it ends inside a number's digits
+    // HASH: its longest run of decimal digits, [digits_from, digits_to), as its reading found it.
+    size_t digits_from = 0, digits_to = 0;
 };
 
 // Where a '#' command's numbers have been read to: the numbers begun before `read_to` and

@@ -1,7 +1,8 @@
 // The fill of the stretches a send asks for as it goes (UploadWindow): the stream read once into
-// blocks of places, each with the most its places need and where a reading of the commands they
-// lie in starts.
+// blocks of places, each with the most its places need (and which of them need it), the places
+// that count down at its end, and where a reading of the commands they lie in starts.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -38,6 +39,19 @@ struct Most {
     bool ends_number = false;
     UploadLead lead = UploadLead::NONE;
 
+    bool operator==(const Most&) const = default;
+    // Whether it needs more than m in what a '#' command or a lead asks (all but the bytes).
+    bool asks_more(const Most& m) const
+    {
+        return numbers > m.numbers || (ends_number && !m.ends_number) || lead > m.lead;
+    }
+    static Most of(const UploadFill& f)
+    {
+        return {.bytes = uint32_t(f.bytes),
+                .numbers = uint8_t(f.numbers),
+                .ends_number = f.ends_number,
+                .lead = f.lead};
+    }
     UploadFill fill() const
     {
         return {.bytes = bytes, .numbers = numbers, .ends_number = ends_number, .lead = lead};
@@ -49,17 +63,12 @@ struct Most {
         ends_number = ends_number || m.ends_number;
         lead = std::max(lead, m.lead);
     }
-    void add(const UploadFill& f)
-    {
-        add(Most{.bytes = uint32_t(f.bytes),
-                 .numbers = uint8_t(f.numbers),
-                 .ends_number = f.ends_number,
-                 .lead = f.lead});
-    }
+    void add(const UploadFill& f) { add(of(f)); }
 };
 
 // How far the long '#' command open at a block's first place (when one is) has come there.
-constexpr uint8_t HASH_HERE = 1, BARE = 2, DIGITS_SHIFT = 2;
+// (And whether each of its places needs its most: whole blocks of a long number's digits.)
+constexpr uint8_t HASH_HERE = 1, BARE = 2, DIGITS_SHIFT = 2, DIGITS = 3 << DIGITS_SHIFT, EVERY = 16;
 
 struct Block {
     Most most;           // what its places need
@@ -67,6 +76,70 @@ struct Block {
                          // place of it lies in
     uint16_t begun = 0;  // the numbers the long '#' command has begun
     uint8_t hash = 0;
+    // Its most's bytes, and the rest of it, are needed by the places up to its first + first[0]
+    // (first[1]), and by those from its first + last[0] (last[1]) on.
+    std::array<uint8_t, 2> first{}, last{BLOCK - 1, BLOCK - 1};
+    // The places that count down (one command alone, each a byte less than the one before)
+    // that hold its last place, [down_from, the end of its command) with place n needing
+    // down_top - n (none: down_top 0); and whether other places of it count down.
+    bool other_down = false;
+    uint32_t down_from = 0, down_top = 0;
+
+    // What places of it need, all of it needed by those up to its first + by and by those from
+    // its first + from on.
+    void add(const UploadFill& f, size_t by, size_t from)
+    {
+        const Most m = Most::of(f);
+        if (needs_more(f, most.fill()))
+            hash &= uint8_t(~EVERY);
+        reach(0, m.bytes > most.bytes, m.bytes == most.bytes, by, from);
+        const bool more = m.asks_more(most), less = most.asks_more(m);
+        reach(1, more && !less, !more && !less, by, from);
+        if (more && less) {
+            first[1] = std::max(first[1], uint8_t(by));
+            last[1] = std::min(last[1], uint8_t(from));
+        }
+        most.add(m);
+    }
+    void add_bytes(size_t bytes, size_t at)
+    {
+        if (bytes > most.bytes)
+            hash &= uint8_t(~EVERY);
+        reach(0, bytes > most.bytes, bytes == most.bytes, at, at);
+        most.bytes = std::max(most.bytes, uint32_t(bytes));
+    }
+    void reach(size_t i, bool more, bool same, size_t by, size_t from)
+    {
+        if (more) {
+            first[i] = uint8_t(by);
+            last[i] = uint8_t(from);
+        } else if (same) {
+            first[i] = std::min(first[i], uint8_t(by));
+            last[i] = std::max(last[i], uint8_t(from));
+        }
+    }
+    // Adds to f the parts of its most that its places from its first + n on (up: up to its
+    // first + n) are known to need; false when a part they may need is more than f's.
+    bool known(size_t n, bool up, UploadFill& f) const
+    {
+        const auto needed = [&](size_t i) { return up ? n >= first[i] : n <= last[i]; };
+        bool all = true;
+        if (most.bytes > f.bytes) {
+            if (needed(0))
+                f.bytes = most.bytes;
+            else
+                all = false;
+        }
+        if (most.asks_more(Most::of(f))) {
+            if (needed(1))
+                f = upload_fill_max(
+                    f,
+                    {.numbers = most.numbers, .ends_number = most.ends_number, .lead = most.lead});
+            else
+                all = false;
+        }
+        return all;
+    }
 
     void keep(const UploadHashState& h)
     {
@@ -77,7 +150,7 @@ struct Block {
     {
         return {.read_to = p,
                 .begun = begun,
-                .digits = UploadDigits(hash >> DIGITS_SHIFT),
+                .digits = UploadDigits((hash & DIGITS) >> DIGITS_SHIFT),
                 .bare = (hash & BARE) != 0};
     }
 };
@@ -100,7 +173,7 @@ struct UploadWindow::Table {
         if (size > TABLE_MAX)
             return;
         blocks.resize(size / BLOCK + 1);
-        size_t scan = 0;
+        size_t scan = 0, reach = 0;
         while (scan < size) {
             if (s[scan] != UPLOAD_ESC && s[scan] != '#') {
                 ++scan;
@@ -108,8 +181,10 @@ struct UploadWindow::Table {
             }
             const UploadCommand c = upload_command_at(s, scan);
             scan = std::max(c.next, scan + 1);
-            if (c.end > c.start + 1)
-                spread(c);
+            if (c.end > c.start + 1) {
+                spread(c, reach);
+                reach = std::max(reach, c.end);
+            }
         }
         read = scan;
         longs.shrink_to_fit();
@@ -154,8 +229,9 @@ struct UploadWindow::Table {
         return l;
     }
 
-    // Command c's places put to the blocks they lie in.
-    void spread(const UploadCommand& c)
+    // Command c's places put to the blocks they lie in (none of its places that count down
+    // before `reach`, where the commands before it end).
+    void spread(const UploadCommand& c, size_t reach)
     {
         const bool hash = c.kind == HASH;
         const bool kept = s[c.start] == '#' && (hash ? c.end : c.data) - c.start > LONG;
@@ -169,50 +245,99 @@ struct UploadWindow::Table {
                              .lead = c.lead,
                              .ends = c.ends});
         const size_t a = c.start + 1, z = std::min(c.end - 1, s.size());
+        if (hash) {
+            spread_hash(c, kept, a, z);
+            return;
+        }
+        // A record, or binary parameters (whose data is their end): a place needs a byte (before
+        // the letters), the rest of the head, or the rest of the data; in a block, most at the
+        // first place of one of those. The places that count down: the head's and the data's
+        // (parameters: past the lead), unless commands begin inside.
+        const size_t letters = c.letters, data = c.data, end = c.end, start = c.start;
+        const auto need = [=](size_t n) { return n < letters ? 1 : n < data ? data - n : end - n; };
+        const bool down = c.kind == RECORD || c.next >= std::min(end, s.size());
+        const size_t head = std::max(c.lead != UploadLead::NONE ? c.lead_at + 1 : letters, reach);
+        const size_t data_from = std::max(data, reach), data_end = std::min(end, s.size() + 1);
+        for (size_t k = a / BLOCK; k <= z / BLOCK; ++k) {
+            const size_t p = k * BLOCK, x = std::max(a, p), y = std::min(z, p + BLOCK - 1);
+            Block& b = blocks[k];
+            if (p > start)
+                b.back = std::max(b.back, uint32_t(p - start));
+            if (x >= data_from) {
+                // All its places in the data, counting down: its first needs its most.
+                b.add_bytes(end - x, x - p);
+                if (p + BLOCK - 1 < data_end) {
+                    b.down_from = uint32_t(data_from);
+                    b.down_top = uint32_t(end);
+                } else {
+                    b.other_down = true;
+                }
+                continue;
+            }
+            size_t at = x;
+            if (letters > x && letters <= y && need(letters) > need(at))
+                at = letters;
+            if (data > x && data <= y && need(data) > need(at))
+                at = data;
+            b.add_bytes(need(at), at - p);
+            if (c.lead != UploadLead::NONE && c.lead_at >= x && c.lead_at <= y)
+                b.add({.lead = c.lead}, c.lead_at - p, c.lead_at - p);
+            if (!down)
+                continue;
+            for (const auto& [from, top] : {std::pair{head, data}, std::pair{data_from, end}}) {
+                const size_t e = std::min(top, s.size() + 1);
+                if (from >= e || from > y || e <= x)
+                    continue;
+                if (p + BLOCK - 1 < e) {
+                    b.down_from = uint32_t(from);
+                    b.down_top = uint32_t(top);
+                } else {
+                    b.other_down = true;
+                }
+            }
+        }
+    }
+
+    // A '#' command's places put to the blocks they lie in.
+    void spread_hash(const UploadCommand& c, bool kept, size_t a, size_t z)
+    {
         if (a / BLOCK == z / BLOCK) {
             // Within one block (whose first place is its first, or one before it).
             Block& b = blocks[a / BLOCK];
             b.back = std::max(b.back, uint32_t(a % BLOCK == 0));
-            b.most.add(upload_command_most(s, c, {.read_to = c.letters}, a, z));
+            b.add(upload_command_most(s, c, {.read_to = c.letters}, a, z), z % BLOCK, a % BLOCK);
             return;
         }
-        // From the block that begins at or after `down` on, each place needs a byte less than the
-        // one before and nothing else (a record's data): a block's first place needs its most.
-        const size_t down = hash ? z + 1 : std::min(std::max(c.data, c.lead_at + 1), z + 1);
-        const size_t first_down = std::max(down, a) / BLOCK + (std::max(down, a) % BLOCK != 0);
-        const uint32_t start = uint32_t(c.start), end = uint32_t(c.end);
-        for (size_t k = first_down; k <= z / BLOCK; ++k) {
-            const uint32_t p = uint32_t(k * BLOCK);
-            Block& b = blocks[k];
-            b.back = std::max(b.back, p - start);
-            b.most.bytes = std::max(b.most.bytes, end - p);
-        }
         UploadHashState state{.read_to = c.letters};
-        for (size_t k = a / BLOCK; k <= z / BLOCK && k < first_down; ++k) {
+        for (size_t k = a / BLOCK; k <= z / BLOCK; ++k) {
             const size_t p = k * BLOCK;
             Block& b = blocks[k];
             if (p > c.start) {
                 b.back = std::max(b.back, uint32_t(p - c.start));
-                if (hash && p >= c.letters) {
+                if (p >= c.letters) {
                     upload_hash_walk(s, state, p);
                     if (kept)
                         b.keep(state);
                 }
             }
-            const UploadFill f =
-                upload_command_most(s, c, state, std::max(a, p), std::min(z, p + BLOCK - 1));
-            b.most.add(f);
+            const size_t x = std::max(a, p), y = std::min(z, p + BLOCK - 1);
+            const UploadFill f = upload_command_most(s, c, state, x, y);
+            b.add(f, y - p, x - p);
             // The blocks after it that lie within a long number's digits need what it does (their
             // places have begun the same numbers, each in the digits): at once, the digits read
             // once.
             if (kept && p > c.start && p >= c.letters && state.digits == UploadDigits::DECIMAL &&
                 !state.bare) {
-                const size_t run = upload_digits_from(s, p, z);  // places p to run in digits
+                // Places p to run in digits: from the run the command's reading found.
+                const size_t run = p >= c.digits_from && p < c.digits_to
+                                       ? std::min(c.digits_to, z)
+                                       : upload_digits_from(s, p, z);
                 for (; (k + 2) * BLOCK - 1 <= run; ++k) {
                     Block& next = blocks[k + 1];
                     next.back = std::max(next.back, uint32_t((k + 1) * BLOCK - c.start));
-                    next.most.add(f);
+                    next.add(f, 0, BLOCK - 1);
                     next.keep(state);
+                    next.hash |= EVERY;
                 }
                 state.read_to = std::max(state.read_to, std::min(run, (k + 1) * BLOCK));
             }
@@ -292,13 +417,45 @@ struct UploadWindow::Table {
     // The places about x (from x's block on) that one command alone lies in and where each needs
     // a byte less than the one before and nothing else (a record's head or data, binary
     // parameters past a lead): [from, end) with place n needing top - n bytes, of the command
-    // that starts at `start`; from > x when none.
+    // that starts at `start` (where from is not cut to x's block: from); from > x when none.
     struct Down {
         size_t from = 1, end = 0, top = 0, start = 0;
+        bool flat = false;
+        UploadFill same{};
     };
+
+    // The places about x (from lo's block on, HELD_LOOK blocks before and past x's at most) that
+    // each need the same, the most of x's block: whole blocks of a long number's digits; from > x
+    // when none.
+    Down same_about(size_t x, size_t lo) const
+    {
+        const size_t k = x / BLOCK;
+        if (blocks.empty() || !(blocks[k].hash & EVERY))
+            return {};
+        const Most& m = blocks[k].most;
+        const auto same = [&](size_t j) { return (blocks[j].hash & EVERY) && blocks[j].most == m; };
+        size_t from = k, end = k + 1;
+        while (from > lo / BLOCK && from + HELD_LOOK > k && same(from - 1))
+            --from;
+        while (end < blocks.size() && end < k + HELD_LOOK && same(end))
+            ++end;
+        return {.from = from * BLOCK,
+                .end = std::min(end * BLOCK, s.size() + 1),
+                .flat = true,
+                .same = m.fill()};
+    }
     Down down_about(size_t x)
     {
         if (blocks.empty())
+            return {};
+        // From the block's own: those that hold its last place, or none when no others.
+        const Block& b = blocks[x / BLOCK];
+        if (b.down_top != 0 && b.down_from <= x)
+            return {.from = b.down_from,
+                    .end = std::min<size_t>(b.down_top, s.size() + 1),
+                    .top = b.down_top,
+                    .start = b.down_from};
+        if (!b.other_down)
             return {};
         const std::vector<UploadCommand>& in = commands_in(x / BLOCK);
         const UploadCommand* one = nullptr;
@@ -341,13 +498,23 @@ struct UploadWindow::Table {
         return m.fill();
     }
 
-    // The same, the places from a that lie in `known` (places that count down) taken from it.
+    // The same, the places from a that lie in `known`, and then in those that count down at the
+    // block's end, taken from them.
     UploadFill exact(size_t a, size_t z, const Down& known)
     {
-        if (a < known.from || a >= known.end)
-            return exact(a, z);
-        const UploadFill f{.bytes = known.top - a};
-        return known.end <= z ? upload_fill_max(f, exact(known.end, z)) : f;
+        const Block& b = blocks[a / BLOCK];
+        UploadFill f;
+        for (const Down& d : {known, Down{.from = b.down_from,
+                                     .end = std::min<size_t>(b.down_top, s.size() + 1),
+                                     .top = b.down_top}}) {
+            if (a < d.from || a >= d.end)
+                continue;
+            f.bytes = std::max(f.bytes, d.top - a);
+            if (d.end > z)
+                return f;
+            a = d.end;
+        }
+        return upload_fill_max(f, exact(a, z));
     }
 
     // The stretch from a to z (a <= z <= the stream's size): its whole blocks' most, and its ends
@@ -362,10 +529,15 @@ struct UploadWindow::Table {
         const size_t kl = a / BLOCK, kh = z / BLOCK;
         if (kl == kh)
             return answer = exact(a, z, known);
+        // An end's block gives its most where the end takes in the places that need it, else
+        // it is read where it may need more than the rest.
+        const Block &bl = blocks[kl], &bh = blocks[kh];
         UploadFill f = span_most(kl + 1, kh);
-        if (needs_more(blocks[kl].most.fill(), f))
+        const bool lo_whole = bl.known(a % BLOCK, false, f);
+        const bool hi_whole = bh.known(z % BLOCK, true, f);
+        if (!lo_whole && needs_more(bl.most.fill(), f))
             f = upload_fill_max(f, exact(a, kl * BLOCK + BLOCK - 1, known));
-        if (needs_more(blocks[kh].most.fill(), f))
+        if (!hi_whole && needs_more(bh.most.fill(), f))
             f = upload_fill_max(f, exact(kh * BLOCK, z));
         return answer = f;
     }
@@ -506,7 +678,10 @@ UploadFill UploadWindow::look_up(size_t lo, size_t hi)
     const size_t size = s_.size();
     lo = std::min(lo, size);
     hi = std::max(std::min(hi, size), lo);
-    const UploadFill f = t.ask(lo, hi, {.from = down_.from, .end = down_.end, .top = down_.top});
+    const UploadFill f =
+        t.ask(lo, hi,
+              down_.flat ? Table::Down{}
+                         : Table::Down{.from = down_.from, .end = down_.end, .top = down_.top});
     // The places about hi that count down, or about lo where they hold the whole stretch: the
     // next stretches within them are answered at once (and this one, when it lies within them).
     Table::Down d = t.down_about(hi);
@@ -516,8 +691,16 @@ UploadFill UploadWindow::look_up(size_t lo, size_t hi)
         if (at_lo.from <= lo && hi < at_lo.end)
             d = at_lo;
     }
-    down_ = {
-        .from = d.from, .end = d.end, .top = d.top, .lo = lo, .held = d.from <= lo && hi < d.end};
+    // Else those about hi that each need the same.
+    if (d.end == 0)
+        d = t.same_about(hi, lo);
+    down_ = {.from = d.from,
+             .end = d.end,
+             .top = d.top,
+             .flat = d.flat,
+             .same = d.same,
+             .lo = lo,
+             .held = d.from <= lo && hi < d.end};
     return f;
 }
 

@@ -231,6 +231,31 @@ TEST(UploadFill, TheEndOfTheCommandACutIsIn)
     EXPECT_EQ(UploadReader(odd).command_end(2), odd.size() - 1);
 }
 
+// A number's digits, however many (read many at a time), are read to the last of them, and the
+// byte after them ends the command or is its last.
+TEST(UploadFill, ANumberIsReadToItsLastDigitWhateverItsLength)
+{
+    for (size_t digits = 1; digits <= 200; ++digits) {
+        for (const char end : {';', '\r'}) {
+            std::string number;
+            for (size_t i = 0; i < digits; ++i)
+                number += char('0' + (i * 7 + 9) % 10);
+            Bytes s;
+            add(s, "#X" + number + end + "#X1;");
+            // The place after the last digit is in them where the command's ';' comes after.
+            const size_t last = 2 + digits, in_to = end == ';' ? last : last - 1;
+            const UploadFill in_digits{.ends_number = true};
+            EXPECT_EQ(UploadReader(s).command_end(3), end == ';' ? last + 1 : last) << digits;
+            UploadWindow window(s);
+            if (in_to >= 3) {
+                EXPECT_EQ(upload_fill_for(s, 3, in_to), in_digits) << digits;
+                EXPECT_EQ(window.fill(3, in_to), in_digits) << digits;
+            }
+            EXPECT_EQ(window.fill(in_to + 1, last + 1), UploadFill{}) << digits;
+        }
+    }
+}
+
 TEST(UploadFill, TheFillsBytes)
 {
     const struct {
@@ -408,6 +433,45 @@ TEST(UploadFill, AWindowGivesEachStretchItsFillHoweverItsEndsMove)
     for (size_t hi = 0, lo = 0; hi <= many.size(); hi += 1 + rng() % 90) {
         lo = std::max(lo, hi - std::min(hi, size_t(rng() % 300)));
         ASSERT_EQ(window.fill(lo, hi), upload_fill_for(many, lo, hi)) << lo << ".." << hi;
+    }
+}
+
+// As a send goes on over a long number's digits and long records (its stretches moving on, many
+// of them answered at once), each stretch gets the most of its places, and where the window says
+// its answer holds, it does.
+TEST(UploadFill, AWindowGoingOverLongRunsGivesEachStretchItsFill)
+{
+    std::mt19937 rng(31);
+    for (int round = 0; round < 16; ++round) {
+        Bytes s = mixed_stream(rng);
+        std::string number = "#X";
+        for (size_t i = 2000 + rng() % 1000; i > 0; --i)
+            number += char('0' + rng() % 10);
+        add(s, number + (round % 3 == 0 ? ";" : round % 3 == 1 ? "\r" : ",12;"));
+        add_record(s, 'E', 2, 0, 1200 + rng() % 300, 1);
+        const Bytes more = mixed_stream(rng);
+        s.insert(s.end(), more.begin(), more.end());
+        const PlaceFills places(s);
+        UploadWindow window(s);
+        size_t lo = 0, hi = 0;
+        while (hi < s.size()) {
+            hi = std::min(s.size(), hi + 1 + rng() % 300);
+            lo = std::max(lo, hi - std::min(hi, size_t(rng() % 600)));
+            const UploadFill f = window.fill(lo, hi);
+            ASSERT_EQ(f, places.most(lo, hi)) << round << ": " << lo << ".." << hi;
+            if (rng() % 4)
+                continue;
+            const size_t held_lo = std::min(window.held_lo(), s.size() + 1);
+            const size_t held_hi = std::min(window.held_hi(), s.size() + 1);
+            ASSERT_GT(held_lo, lo);
+            ASSERT_GT(held_hi, hi);
+            const size_t lo2 = lo + rng() % (held_lo - lo);
+            if (std::max(hi, lo2) < held_hi) {
+                const size_t hi2 = std::max(hi, lo2) + rng() % (held_hi - std::max(hi, lo2));
+                ASSERT_EQ(places.most(lo2, hi2), f) << round << ": " << lo << ".." << hi
+                                                    << " holds to " << held_lo << ".." << held_hi;
+            }
+        }
     }
 }
 
