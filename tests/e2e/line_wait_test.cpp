@@ -64,12 +64,7 @@ TEST_P(LineWait, EndsWhenThePortEnds)
     // The note of an earlier program's raw send at 9600: half a minute still on the line.
     PortConfig pc = link_on_pty(LinkSetup{}, pty, dir);
     ASSERT_TRUE(com_open(pc, 3, 9600)) << com_last_error(pc);
-    LineNote note;
-    note.rate = 9600;
-    note.boot = line_note_boot();
-    note.device = pc.opened.rdev;
-    note.made_ns = pc.opened.made_ns;
-    note.busy_until_ms = line_note_now_ms() + 30000;
+    const LineNote note = note_of_open_line(pc, 9600, 30000);
     ASSERT_TRUE(line_note_store(pc, note));
     com_close(pc);
 

@@ -156,13 +156,8 @@ protected:
         pc.ports.notes_dir = lines_;
         pc.com.close_pause_ms = 0;
         ASSERT_TRUE(com_open(pc, 3, 19200)) << com_last_error(pc);
-        LineNote n;
-        n.rate = 19200;
-        n.boot = line_note_boot();
-        n.device = pc.opened.rdev;
-        n.made_ns = pc.opened.made_ns;
         std::string why;
-        EXPECT_TRUE(line_note_store(pc, n, &why)) << why;
+        EXPECT_TRUE(line_note_store(pc, note_of_open_line(pc, 19200), &why)) << why;
         com_close(pc);
     }
     // True once the module has read everything the line held.

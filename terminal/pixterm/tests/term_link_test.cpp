@@ -286,14 +286,8 @@ TEST_F(TermPty, NoticesOfTheLinesNoteStandOnLinesOfTheirOwn)
         PortConfig earlier = link_on_pty(LinkSetup{}, pty, dir);
         earlier.com.close_pause_ms = 0;
         ASSERT_TRUE(com_open(earlier, 3, 1200)) << com_last_error(earlier);
-        LineNote n;
-        n.rate = 1200;
-        n.boot = line_note_boot();
-        n.device = earlier.opened.rdev;
-        n.made_ns = earlier.opened.made_ns;
-        n.busy_until_ms = line_note_now_ms() + 2500;
         std::string why;
-        EXPECT_TRUE(line_note_store(earlier, n, &why)) << why;
+        EXPECT_TRUE(line_note_store(earlier, note_of_open_line(earlier, 1200, 2500), &why)) << why;
         com_close(earlier);
     }
     t.pc.handshake = 0;

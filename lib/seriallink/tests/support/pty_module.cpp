@@ -562,3 +562,15 @@ PortConfig link_on_pty(const LinkSetup& setup, PtyPair& pty, const PtyTempDir& d
     pc.ports.overrides[number] = pty.slave_path();
     return pc;
 }
+
+LineNote note_of_open_line(const PortConfig& pc, int rate, int64_t busy_ms)
+{
+    LineNote n;
+    n.rate = rate;
+    n.boot = line_note_boot();
+    n.device = pc.opened.rdev;
+    n.made_ns = pc.opened.made_ns;
+    if (busy_ms > 0)
+        n.busy_until_ms = line_note_now_ms() + busy_ms;
+    return n;
+}

@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "seriallink/com_config.h"
+#include "seriallink/line_note.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -246,3 +247,7 @@ void module_thread_keeps_pace();
 // Its writes are noted with their rate on the pty (PtyPair::note_sent), which must outlive the
 // record's use.
 PortConfig link_on_pty(const LinkSetup& setup, PtyPair& pty, const PtyTempDir& dir, int number = 3);
+
+// The note a program leaves on the line pc has open, as it writes it: sent at `rate`, the line
+// busy for busy_ms more (0: free).
+LineNote note_of_open_line(const PortConfig& pc, int rate, int64_t busy_ms = 0);
