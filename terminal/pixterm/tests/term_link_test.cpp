@@ -281,15 +281,9 @@ TEST_F(TermPty, NoticesOfTheLinesNoteStandOnLinesOfTheirOwn)
     const std::string path = dir / "up.EEP";
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(content.data()), std::streamsize(content.size()));
-    {
-        // An earlier program's raw send still on the line for 2.5 s more (said from 2 s on).
-        PortConfig earlier = link_on_pty(LinkSetup{}, pty, dir);
-        earlier.com.close_pause_ms = 0;
-        ASSERT_TRUE(com_open(earlier, 3, 1200)) << com_last_error(earlier);
-        std::string why;
-        EXPECT_TRUE(line_note_store(earlier, note_of_open_line(earlier, 1200, 2500), &why)) << why;
-        com_close(earlier);
-    }
+    // An earlier program's raw send still on the line for 2.5 s more (said from 2 s on).
+    std::string why;
+    ASSERT_TRUE(note_earlier_send(pty, dir, 1200, 2500, &why)) << why;
     t.pc.handshake = 0;
     t.tl.port = 3;
     t.tl.baud = 9600;

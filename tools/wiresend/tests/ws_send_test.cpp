@@ -295,15 +295,9 @@ TEST_F(WiresendTest, NoticesOfTheLinesNoteStandOnLinesOfTheirOwn)
 {
     const Bytes content = commands(200);
     const std::string path = file("up.EEP", content);
-    {
-        // An earlier program's raw send still on the line for 2.5 s more (said from 2 s on).
-        PortConfig earlier = link_on_pty(LinkSetup{}, pty, dir);
-        earlier.com.close_pause_ms = 0;
-        ASSERT_TRUE(com_open(earlier, 3, 1200)) << com_last_error(earlier);
-        std::string why;
-        EXPECT_TRUE(line_note_store(earlier, note_of_open_line(earlier, 1200, 2500), &why)) << why;
-        com_close(earlier);
-    }
+    // An earlier program's raw send still on the line for 2.5 s more (said from 2 s on).
+    std::string why;
+    ASSERT_TRUE(note_earlier_send(pty, dir, 1200, 2500, &why)) << why;
     {
         FakeModule module(pty, [&](ModuleSide& m) { m.read(content.size(), 10000); });
         EXPECT_EQ(run({path, "-c3", "-b115200", "-s100"}), WS_EXIT_SENT);

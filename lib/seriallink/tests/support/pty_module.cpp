@@ -3,6 +3,7 @@
 #include "eventually.h"
 #include "platform/ascii.h"
 #include "platform/crc16.h"
+#include "seriallink/com_link.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -573,4 +574,18 @@ LineNote note_of_open_line(const PortConfig& pc, int rate, int64_t busy_ms)
     if (busy_ms > 0)
         n.busy_until_ms = line_note_now_ms() + busy_ms;
     return n;
+}
+
+bool note_earlier_send(PtyPair& pty, const PtyTempDir& dir, int rate, int64_t busy_ms,
+                       std::string* why)
+{
+    PortConfig earlier = link_on_pty(LinkSetup{}, pty, dir);
+    earlier.com.close_pause_ms = 0;
+    if (!com_open(earlier, 3, rate)) {
+        *why = com_last_error(earlier);
+        return false;
+    }
+    const bool stored = line_note_store(earlier, note_of_open_line(earlier, rate, busy_ms), why);
+    com_close(earlier);
+    return stored;
 }

@@ -251,3 +251,9 @@ PortConfig link_on_pty(const LinkSetup& setup, PtyPair& pty, const PtyTempDir& d
 // The note a program leaves on the line pc has open, as it writes it: sent at `rate`, the line
 // busy for busy_ms more (0: free).
 LineNote note_of_open_line(const PortConfig& pc, int rate, int64_t busy_ms = 0);
+
+// Leaves on the pty's line (COM3 of link_on_pty) the note of an earlier program's send at
+// `rate`, still on the line for busy_ms more, as that program writes it. False, with why, where
+// the port or the note could not be had.
+bool note_earlier_send(PtyPair& pty, const PtyTempDir& dir, int rate, int64_t busy_ms,
+                       std::string* why);
