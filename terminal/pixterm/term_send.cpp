@@ -153,7 +153,8 @@ bool raw_port(const Term& t)
 
 // Sends stream from `from` on as a file's bytes (what lies before went already), showing the
 // percentage, and when it ends early the stop's words and the count (what the module took of
-// those bytes) or "Timeout CTS ?". How it ended, in the stream's bytes. In a protocol the
+// those bytes), why the link was lost ("the port has gone (adapter unplugged?)") or
+// "Timeout CTS ?". How it ended, in the stream's bytes. In a protocol the
 // packets are of the size the module reports (paced keeps it for the fill).
 //
 // Esc, ALT+F4 or a signal end every wait of the send at once, also a write the line holds
@@ -205,6 +206,8 @@ SendOutcome send_part(Term& t, std::span<const uint8_t> stream, size_t from,
                 term_out(t, "\nsend stopped");
             term_printf(t, " after %zu of %zu bytes", out.confirmed - std::min(out.confirmed, from),
                         total);
+        } else if (out.end == SendEnd::FAILED) {
+            term_printf(t, "\n%s", module_link_error_message(ml));  // the port has gone
         } else {
             term_out(t, "\nTimeout CTS ?");
         }

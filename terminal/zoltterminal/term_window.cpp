@@ -798,10 +798,17 @@ void Tf_main::btn_connectClick_open()
     if (port_number_ == 0)
         return;
     int baud = baud_from_text(cb_baud->currentText().toStdString());
-    if (baud <= 0 || !port_->Open(port_number_, baud)) {
-        showError(baud > 0 && !port_->RateFailure().empty()
-                      ? QString::fromStdString(port_->RateFailure())
-                      : QString("Port is already opened!"));
+    if (baud <= 0) {
+        showError(
+            QString("COM%1: %2 is not a baud rate").arg(port_number_).arg(cb_baud->currentText()));
+        return;
+    }
+    if (!port_->Open(port_number_, baud)) {
+        // A port another program holds in the words the terminal always had; any other failure
+        // names the port, its device and the reason.
+        showError(port_->InUse()                  ? QString("Port is already opened!")
+                  : !port_->RateFailure().empty() ? QString::fromStdString(port_->RateFailure())
+                                                  : QString::fromStdString(port_->LastError()));
         return;
     }
     last_good_baud_ = baud;

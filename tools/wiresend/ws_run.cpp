@@ -261,6 +261,7 @@ int ws_run(const std::vector<std::string>& args, PortConfig& pc, WsEnv& given)
     for (const std::string& m : o.messages)
         say(env, "%s", m.c_str());
     if (!ws_usable(o)) {
+        end_open_line(env, said);  // the usage starts a line of its own, after any message
         for (const std::string& line : ws_usage_lines())
             say(env, "%s\n", line.c_str());
         wait_key(env);
@@ -272,6 +273,7 @@ int ws_run(const std::vector<std::string>& args, PortConfig& pc, WsEnv& given)
     bool closed_terminal = false;
     if (o.restart && env.link) {
         if (uint32_t term = find_terminal(*env.link, title_text)) {
+            end_open_line(env, said);
             say(env, "Close %s\n", title_text.c_str());
             app_close_window(*env.link, term);
             pause_ms(env, env.close_wait_ms);

@@ -24,6 +24,7 @@
 #include "seriallink/com_link.h"
 #include "seriallink/identify.h"
 #include "seriallink/line_note.h"
+#include "seriallink/link_error.h"
 #include "seriallink/proto_frame.h"
 #include "support/pty_memory_module.h"
 #include "support/pty_module.h"
@@ -247,6 +248,60 @@ TEST_F(TermPty, AMacroUploadTheModuleDoesNotTakeIsNotStarted)
                 EXPECT_THAT(text, ::testing::StartsWith("#FDC<"));
             }
         }
+    }
+}
+
+// The adapter pulled in the middle of a file send, raw or in the small protocol: the send ends
+// saying that the port has gone, as wiresend and Zoltterminal say it, never that the module or
+// the line did not take the bytes.
+TEST_F(TermPty, APortThatGoesDuringAFileSendIsSaidSo)
+{
+    Bytes content(100000);
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = uint8_t(i * 7 + 1);
+    const std::string path = dir / "big.DF";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(content.data()), std::streamsize(content.size()));
+    for (int protocol : {PROTOCOL_RAW, PROTOCOL_SMALL}) {
+        SCOPED_TRACE(protocol);
+        PtyPair line;
+        t.pc = link_on_pty(TERM_LINK, line, dir);
+        t.pc.cts_limit = 10;
+        t.pc.timing = {20, 10, 10, 10, 10, 0, 0};
+        t.pc.handshake = 0;
+        t.pc.protocol = protocol;
+        t.tl.port = 3;
+        t.tl.baud = 115200;
+        ASSERT_TRUE(com_open(t.pc, 3, 115200)) << com_last_error(t.pc);
+        out.clear();
+        {
+            // Some of the file, then the adapter goes.
+            FakeModule module(line, [&](ModuleSide& m) {
+                if (protocol == PROTOCOL_RAW) {
+                    m.read(2000, 10000);
+                } else {
+                    for (int taken = 0; taken < 3;) {
+                        auto f = m.read_small(10000);
+                        if (!f)
+                            return;
+                        if (f->type == SP_DC1)
+                            ++taken;
+                        m.ack();
+                        if (f->type == SP_DC2 && f->data == Bytes{'P'})
+                            m.send_small(SP_DC2, {64, 0, 0});
+                        else if (f->type == SP_DC2 && f->data == Bytes{'I'})
+                            m.send_small(SP_DC2, {0, 200});
+                    }
+                }
+                m.hang_up();
+            });
+            EXPECT_EQ(term_send_file(t, path), TermSent::STOPPED) << out;
+            EXPECT_THAT(module.finish(), IsEmpty());
+        }
+        EXPECT_THAT(out, HasSubstr("\n" + std::string(link_error_message(LinkError::REMOVED))));
+        EXPECT_THAT(out, Not(HasSubstr("Timeout CTS ?")));
+        com_close(t.pc);
+        t.pc = link_on_pty(TERM_LINK, pty, dir);  // never a record of a line that is gone
     }
 }
 

@@ -206,6 +206,8 @@ public:
     // The port went (PortReports::lost) since the last Open.
     bool LineLost() const { return line_lost_.load(); }
     const std::string& LastError() const { return error_; }
+    // The last Open failed because another program holds the port.
+    bool InUse() const { return in_use_; }
     // Why the last Open could not set its rate ("the port does not take 921600 baud",
     // "cannot set 115200 baud: ..."); empty when it failed for another reason or opened.
     const std::string& RateFailure() const { return rate_failure_; }
@@ -297,6 +299,7 @@ private:
     std::vector<uint8_t> poll_buf_ = std::vector<uint8_t>(PORT_RING_SIZE);
     std::string error_;
     std::string rate_failure_;
+    bool in_use_ = false;
     int port_number_ = 0;
     std::atomic<int> baud_{115200};
     std::atomic<bool> small_protocol_{true};

@@ -116,12 +116,14 @@ bool Port::OpenLine(int port, int baud, bool again)
     close_ask_ = CLOSE_NONE;
     error_.clear();
     rate_failure_.clear();
+    in_use_ = false;
     line_lost_ = false;
     // A line that still carries an earlier program's bytes opens at their rate: the reader
     // gives it them (and the fill its note names) before anything of ours (FreeLine).
     const bool opened = com_open_held(pc_, port, baud, again);
     if (!opened) {
         error_ = pc_.error;
+        in_use_ = pc_.last == LinkError::BUSY;
         // The device opened but did not take its settings: refused, or gone while setting.
         if (pc_.last == LinkError::SETUP || pc_.last == LinkError::REMOVED)
             rate_failure_ = com_rate_failure_text(pc_, baud);

@@ -408,7 +408,7 @@ TEST_F(TermWindow, ABadRateNeverStopsTheWindowFromClosing)
 {
     Tf_main w(options({"-c5", "-bfast"}));
     EXPECT_FALSE(w.connected());
-    EXPECT_THAT(errors, ::testing::ElementsAre("Error: Port is already opened!"));
+    EXPECT_THAT(errors, ::testing::ElementsAre("Error: COM5: fast is not a baud rate"));
     EXPECT_TRUE(w.saveSettings());
     EXPECT_THAT(read_file(dir / "Zoltterminal.INI"), ::testing::HasSubstr("baud=115200\r\n"));
 }
@@ -456,6 +456,40 @@ TEST_F(TermWindow, APortHeldElsewhereIsRefused)
     EXPECT_FALSE(w.connected());
     EXPECT_THAT(errors, ::testing::ElementsAre("Error: Port is already opened!"));
     EXPECT_EQ(w.windowTitle(), "Zolt Terminal - disconnected");
+}
+
+// A port that cannot be opened for another reason than another program's hold is named with its
+// device and the reason, never said to be open already.
+TEST_F(TermWindow, APortThatCannotBeOpenedIsNamedWithItsDeviceAndTheReason)
+{
+    const std::string unplugged = dir / "ttyUSB7";
+    const std::string plain = dir / "plain";
+    std::ofstream(plain) << "x";
+    const struct {
+        const char* name;
+        std::string device;  // COM5's device (empty: the pseudo-terminal)
+        const char* port;
+        std::string says;
+    } cases[] = {
+        {"device missing", unplugged, "-c5",
+         "Error: COM5: " + unplugged + " does not exist (is the adapter plugged in?)"},
+        {"not a serial device", plain, "-c5", "Error: COM5: " + plain + " is not a serial device"},
+        {"no device for the number", "", "-c6", "Error: COM6: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        errors.clear();
+        Tf_main::Options o = options({c.port, "-b115200"});
+        if (!c.device.empty())
+            o.port.ports.overrides[5] = c.device;
+        Tf_main w(o);
+        EXPECT_FALSE(w.connected());
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_THAT(errors[0].toStdString(), ::testing::StartsWith(c.says));
+        EXPECT_THAT(errors[0].toStdString(), ::testing::Not(::testing::HasSubstr("already")));
+        EXPECT_EQ(w.windowTitle(), "Zolt Terminal - disconnected");
+        EXPECT_EQ(child<QPushButton>(w, "btn_connect")->text(), "&Connect");
+    }
 }
 
 TEST_F(TermWindow, TypedLineReachesTheWireAndThePanesFollowTheMode)

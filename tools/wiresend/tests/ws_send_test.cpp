@@ -229,7 +229,8 @@ TEST_F(WiresendTest, ExitStatusTellsTheOutcome)
     EXPECT_THAT(out, EndsWith("\n Beliebige Taste druecken...\n"));
     out.clear();
     EXPECT_EQ(run({"x.DF", "-b1234"}), WS_EXIT_USAGE);
-    EXPECT_THAT(out, StartsWith("\nBaudrate 1234 is not supported !wiresend V4.2"));
+    // The message ends its line: the usage text starts one of its own.
+    EXPECT_THAT(out, StartsWith("\nBaudrate 1234 is not supported !\nwiresend V4.2"));
 
     out.clear();
     EXPECT_EQ(run({dir / "missing.DF", "-c3"}), WS_EXIT_NO_FILE);
@@ -432,6 +433,12 @@ TEST_F(WiresendTest, RestartClosesOnlyTheConsoleTerminalAndStartsItAgain)
               (std::vector<std::string>{"/opt/suite/Pixterm", "-c3", "-b19200", "-p128"}));
     EXPECT_THAT(out, StartsWith("Close REZ Uvorirar - COM3:\n"));
     EXPECT_THAT(out, HasSubstr("\nRestart REZ Uvorirar - COM3:\n"));
+
+    // A rate message before it ends its line: the close is said on a line of its own.
+    out.clear();
+    EXPECT_EQ(run({path, "-c3", "-b19200", "-n7", "-r/opt/suite/Pixterm"}), WS_EXIT_SENT);
+    EXPECT_THAT(out,
+                StartsWith("\nNew Baudrate 7 is not supported !\nClose REZ Uvorirar - COM3:\n"));
 
     // No terminal on the port: nothing is closed and nothing started.
     launched.clear();

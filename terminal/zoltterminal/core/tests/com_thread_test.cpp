@@ -512,24 +512,30 @@ TEST_F(ComReader, APortWhoseLineHasGoneIsSaidOnceAndSleeps)
 
 // The port goes while the reader is at work: the job ends at its next exchange (a scan at its
 // next address) and reports, and the port's end is said after that report, long before the
-// job's attempts would have ended it.
+// job's attempts would have ended it. A raw send at a low rate whose writes wait for room (a far
+// end that reads nothing, the line full) ends at once too, long before the line would have
+// carried what the port holds, let alone the rest of the file.
 TEST(ComReaderEnd, APortThatGoesInTheMiddleOfAJobIsSaidAfterTheJobsReport)
 {
-    enum class Work { RECEIVING, SENDING, SCANNING };
-    for (Work work : {Work::RECEIVING, Work::SENDING, Work::SCANNING}) {
+    enum class Work { RECEIVING, SENDING, SENDING_RAW_HELD, SCANNING };
+    for (Work work : {Work::RECEIVING, Work::SENDING, Work::SENDING_RAW_HELD, Work::SCANNING}) {
         SCOPED_TRACE(int(work));
         TermOnPty t;
-        auto module = std::make_unique<SmallModule>(t.pty);
-        const Bytes file = pattern_bytes(4096);
+        const bool raw = work == Work::SENDING_RAW_HELD;
+        // Raw, nothing reads the line.
+        auto module = raw ? nullptr : std::make_unique<SmallModule>(t.pty);
+        const Bytes file = pattern_bytes(raw ? 200000 : 4096);
         uint64_t ticket = 0;
-        ASSERT_TRUE(t.port.Open(3, 115200)) << t.port.LastError();
+        t.port.SetSmallProtocol(!raw);
+        ASSERT_TRUE(t.port.Open(3, raw ? 1200 : 115200)) << t.port.LastError();
         if (work == Work::RECEIVING) {
             module->set_answer_max(8);  // many answers to ask for
             module->queue_output(pattern_bytes(60000));
             ASSERT_TRUE(
                 t.inbox.pump_until(t.logs, t.port, [&] { return t.logs.data_rx.size() > 64; }));
-        } else if (work == Work::SENDING) {
-            module->set_ack_delay(100);
+        } else if (work == Work::SENDING || raw) {
+            if (module)
+                module->set_ack_delay(100);
             ticket = logs_queue_send(t.logs, t.port, file.data(), file.size());
             ASSERT_TRUE(
                 t.inbox.pump_until(t.logs, t.port, [&] { return t.inbox.progress.size() >= 2; }));
@@ -538,12 +544,13 @@ TEST(ComReaderEnd, APortThatGoesInTheMiddleOfAJobIsSaidAfterTheJobsReport)
             ASSERT_TRUE(t.inbox.pump_until(t.logs, t.port,
                                            [&] { return t.inbox.scan_progress.size() >= 2; }));
         }
-        module->stop();
+        if (module)
+            module->stop();
         const auto pulled = std::chrono::steady_clock::now();
         t.pty.close_master();
         ASSERT_TRUE(t.inbox.pump_until(t.logs, t.port, [&] { return t.inbox.lost == 1; }));
         EXPECT_LT(std::chrono::steady_clock::now() - pulled, 5s);
-        if (work == Work::SENDING) {
+        if (work == Work::SENDING || raw) {
             ASSERT_FALSE(t.inbox.sent.empty()) << "the send's report did not come first";
             const SendReport& r = t.inbox.sent.back();
             EXPECT_TRUE(r.covers(ticket));
