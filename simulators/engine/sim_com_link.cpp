@@ -200,6 +200,25 @@ struct ComLink {
         return small ? pass_small() : pass_raw();
     }
 
+    // What the host sent that the port holds when the link closes has reached the module: raw,
+    // it comes into the input ring as far as there is room (a feed on its way keeps it back, as
+    // in a pass). Frames of the small protocol that were not acknowledged are not taken.
+    void take_rest()
+    {
+        if (small || sim_feed_holds_input(m) || serial_hung_up(pc.dev))
+            return;
+        const long waiting = com_waiting(pc);
+        const size_t take = waiting > 0 ? std::min(size_t(waiting), m.input.room()) : 0;
+        if (take == 0)
+            return;
+        std::vector<uint8_t> in(take);
+        const long got = com_read(pc, in.data(), in.size(), 0);
+        if (got > 0) {
+            in.resize(size_t(got));
+            sim_input_write(m, in);
+        }
+    }
+
     // What a sleep waits for at the port (poll events) and for how long at most (-1: no
     // limit).
     struct Sleep {
@@ -327,6 +346,7 @@ void ComLinkDeleter::operator()(ComLink* s) const
     sim_bell_ring(s->m.bell);
     if (s->thread.joinable())
         s->thread.join();
+    s->take_rest();
     com_close(s->pc);
     s->m.com_open = false;
     delete s;

@@ -9,7 +9,8 @@
 // drops once the ring holds more than COM_RTS_OFF bytes and rises when the interpreter has
 // taken it below COM_RTS_ON. While a feed (a handed-over upload file, the demo) is on its way
 // through the input ring, the port's bytes wait in the port (sim_feed_holds_input). Closing
-// stops the thread (quit flag and bell, joined) before the port is closed.
+// stops the thread (quit flag and bell, joined) before the port is closed; raw, what the host
+// sent that the port still holds then comes into the input ring.
 #pragma once
 
 #include <cstddef>
@@ -28,7 +29,8 @@ constexpr size_t COM_RTS_OFF = FEED_MARK;  // input ring bytes at which RTS drop
 constexpr size_t COM_RTS_ON = 60000;       // input ring bytes below which RTS rises again
 
 struct ComLinkDeleter {
-    void operator()(ComLink* s) const;  // stops the thread, then closes the port
+    // Stops the thread, takes what the port holds (raw), then closes the port.
+    void operator()(ComLink* s) const;
 };
 using ComLinkPtr = std::unique_ptr<ComLink, ComLinkDeleter>;
 

@@ -117,6 +117,9 @@ constexpr const char* TERMINAL_PROGRAM = "Pixterm";
 constexpr int FADE_STEP_MS = 20;
 constexpr int64_t TICK_NS = int64_t(SIM_TICK_MS) * 1000000;
 constexpr int SETTLE_WAIT_MS = 5;
+// The longest a close waits for the module to carry out what it took from the host (an
+// upload's last records and its closing one, without their waits).
+constexpr int CLOSE_CARRY_OUT_MS = 1000;
 
 QString model_name(const ModelRow& row)
 {
@@ -991,11 +994,16 @@ void SimWindow::finish()
         fade_->stop();
     SimModule& m = *module_;
     m.tick_plan.used = false;
-    sim_stop(m);
+    // The port closes first: what the host sent up to then is all the module takes. It then
+    // carries out what it took, an upload's closing record (which marks the image changed)
+    // included, before the image is written.
     observer_->com_polled = false;
     delete com_notifier_;
     com_notifier_ = nullptr;
     com_.reset();
+    if (!sim_close(m, CLOSE_CARRY_OUT_MS))
+        std::fprintf(stderr, "%s: closed before the module had carried out all it took\n",
+                     row_.name);
     std::string error;
     if (!sim_image_save(start_.image_write, m.flash, &error))
         std::fprintf(stderr, "%s: %s\n", row_.name, error.c_str());
