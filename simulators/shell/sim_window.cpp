@@ -49,6 +49,7 @@
 #include "engine/sim_ports.h"
 #include "engine/sim_tick.h"
 #include "seriallink/baud_rates.h"
+#include "seriallink/link_error.h"
 
 // What the engine tells the window, passed on to the window thread.
 struct ShellObserver : SimObserver {
@@ -97,6 +98,11 @@ struct ShellObserver : SimObserver {
                 box->open();
             },
             Qt::QueuedConnection);
+    }
+    void on_port_gone(int port) override
+    {
+        QMetaObject::invokeMethod(
+            window, [w = window, port] { w->port_gone(port); }, Qt::QueuedConnection);
     }
     void on_baud(int rate) override
     {
@@ -480,7 +486,24 @@ void SimWindow::com_pass()
         return;
     if (!sim_feed_active(*module_))  // the port waits while a feed runs
         com_link_poll(*com_);
+    if (com_link_lost(*com_)) {
+        port_gone(port_);  // before its port, readable all the time, wakes the window again
+        return;
+    }
     plan_ticks();
+}
+
+void SimWindow::port_gone(int port)
+{
+    // A report that a change of port has overtaken changes nothing.
+    if (!com_ || port != port_ || !com_link_lost(*com_) || finished_)
+        return;
+    set_link(0, int(settings_.baud));
+    check_menus();
+    message("Error: " + title_,
+            QString("COM%1: %2")
+                .arg(port)
+                .arg(QString::fromUtf8(link_error_message(LinkError::REMOVED))));
 }
 
 void SimWindow::module_baud(int rate)
