@@ -44,6 +44,7 @@ void sim_start(SimModule& m)
     if (m.thread.joinable())
         return;
     m.quit = false;
+    m.closing = false;
     const uint32_t before = m.power_ons;
     m.thread = std::thread([&m] { sim_firmware_run(m); });
     // Named, so that a look at the program's threads (top -H, the idle script) tells it apart.
@@ -63,6 +64,49 @@ void sim_stop(SimModule& m)
     m.wake_cv.notify_all();
     if (m.thread.joinable())
         m.thread.join();
+}
+
+namespace {
+
+// The close's wait: true once the firmware has carried out everything the host gave it (the
+// interpreter stands between commands behind the ring's last byte, or waits for more with the
+// ring empty) or ended at a restart; the rest of a feed is moved in meanwhile.
+bool carried_out(SimModule& m, std::chrono::steady_clock::time_point deadline)
+{
+    for (;;) {
+        if (sim_feed_active(m) && m.input.count() <= FEED_MARK)
+            sim_feed_chunk(m);
+        const uint64_t want = m.input.stored_total();
+        uint64_t before = m.settle_want;
+        while (before < want && !m.settle_want.compare_exchange_weak(before, want)) {
+        }
+        if (before < want)
+            sim_wake(m);  // a thread that waits for input settles on waking
+        std::unique_lock lk(m.mu);
+        const bool fed = !sim_feed_active(m);
+        if (m.quit || (fed && m.input_settled >= want) ||
+            (fed && m.waiting && !m.wake_pending && m.input.count() == 0))
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        m.idle_cv.wait_for(lk, std::chrono::milliseconds(5));
+    }
+}
+
+}  // namespace
+
+bool sim_close(SimModule& m, int timeout_ms)
+{
+    bool done = true;
+    if (m.thread.joinable()) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        m.closing = true;
+        sim_wake(m);  // a wait ('X') ends at once
+        done = carried_out(m, deadline);
+    }
+    sim_stop(m);
+    return done;
 }
 
 void sim_wake(SimModule& m)
@@ -108,14 +152,15 @@ void fw_block(SimModule& m)
 
 void sim_sleep_ms(SimModule& m, uint32_t ms)
 {
-    if (ms == 0 || m.sync)
+    if (ms == 0 || m.sync || m.closing)
         return;
     if (m.clock) {
         m.clock->sleep_ms(ms);
         return;
     }
     std::unique_lock lk(m.mu);
-    m.wake_cv.wait_for(lk, std::chrono::milliseconds(ms), [&] { return m.reset || m.quit; });
+    m.wake_cv.wait_for(lk, std::chrono::milliseconds(ms),
+                       [&] { return m.reset || m.quit || m.closing; });
 }
 
 void sim_tick(SimModule& m)
@@ -260,6 +305,13 @@ void sim_firmware_run(SimModule& m)
     while (!m.quit) {
         {
             std::lock_guard lk(m.mu);
+            // A restart while the program closes: what came before it is carried out, and
+            // what it would run is no host's input.
+            if (m.closing && m.passes > 0) {
+                m.quit = true;
+                m.idle_cv.notify_all();
+                break;
+            }
             ++m.passes;
         }
         if (m.baud != m.settings_baud) {
@@ -278,7 +330,7 @@ void sim_firmware_run(SimModule& m)
         m.running = true;
         while (!stopping(m)) {
             for (;;) {
-                if (!macro_running(m))
+                if (!macro_running(m) && !m.closing)
                     idle_pass(m);
                 if (m.device.fetch_wait)
                     m.device.fetch_wait(m);

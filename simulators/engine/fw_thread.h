@@ -27,6 +27,16 @@ void sim_start(SimModule& m);
 // Sets the quit flag, wakes the thread and joins it. Safe to call twice.
 void sim_stop(SimModule& m);
 
+// Ends the firmware as the program closes, keeping what the module took from the host: the
+// bytes in the input ring and the rest of a feed are carried out first, without the waits
+// ('X') and the background work (macro processes, automatic sequences) of a running module,
+// until the interpreter has used them up or waits for more, or an upload's closing record
+// restarts the module (the image is then marked changed, and the restart ends the run), or
+// timeout_ms pass; then sim_stop. An upload cut before its closing record leaves the image
+// unmarked. False when the time ran out first. Call it once the host can send nothing more
+// (the COM link closed).
+bool sim_close(SimModule& m, int timeout_ms);
+
 // Restarts the module with a reset cause (the program's reset menu items).
 void sim_request_reset(SimModule& m, int cause);
 

@@ -36,8 +36,6 @@ constexpr auto FRAME_TICK = std::chrono::milliseconds(100);
 // Where no event tells when the port can go on (CTS low, the driver's queue full, a port that
 // woke the thread without work): the pause before the next look.
 constexpr int PORT_PAUSE_MS = 5;
-// A port whose peer hung up is readable all the time; it is looked at again after this pause.
-constexpr int HUNG_UP_PAUSE_MS = 1000;
 
 }  // namespace
 
@@ -55,10 +53,12 @@ struct ComLink {
     std::vector<uint8_t> unsent;  // taken from the output ring, not yet written
     std::chrono::steady_clock::time_point next_tick = std::chrono::steady_clock::now();
     std::thread thread;
-    // The thread's sleeps: what woke the last one, whether the port hung up, and for tests
-    // the passes made and whether the thread sleeps without a time limit.
+    // The port has gone (hung up: an adapter pulled, a pseudo-terminal whose far end closed):
+    // nothing is served any more, and the module's observer was told once.
+    std::atomic<bool> lost{false};
+    // The thread's sleeps: what woke the last one, and for tests the passes made and whether
+    // the thread sleeps without a time limit.
     short woke = 0;
-    bool hung_up = false;
     std::atomic<uint64_t> passes{0};
     std::atomic<bool> sleeping{false};
     std::atomic<bool> writing{false};
@@ -194,10 +194,44 @@ struct ComLink {
             refused_rate(rate);
     }
 
+    // A port that hung up never serves again (a pseudo-terminal that has gone never comes
+    // back; an adapter plugged in again is another device): the link stops and says so.
+    bool gone()
+    {
+        if (lost)
+            return true;
+        if (!serial_hung_up(pc.dev))
+            return false;
+        lost = true;
+        m.observer->on_port_gone(pc.port);
+        return true;
+    }
+
     bool pass()
     {
+        if (gone())
+            return false;
         take_rate();
         return small ? pass_small() : pass_raw();
+    }
+
+    // What the host sent that the port holds when the link closes has reached the module: raw,
+    // it comes into the input ring as far as there is room (a feed on its way keeps it back, as
+    // in a pass). Frames of the small protocol that were not acknowledged are not taken.
+    void take_rest()
+    {
+        if (small || lost || sim_feed_holds_input(m) || serial_hung_up(pc.dev))
+            return;
+        const long waiting = com_waiting(pc);
+        const size_t take = waiting > 0 ? std::min(size_t(waiting), m.input.room()) : 0;
+        if (take == 0)
+            return;
+        std::vector<uint8_t> in(take);
+        const long got = com_read(pc, in.data(), in.size(), 0);
+        if (got > 0) {
+            in.resize(size_t(got));
+            sim_input_write(m, in);
+        }
     }
 
     // What a sleep waits for at the port (poll events) and for how long at most (-1: no
@@ -260,10 +294,8 @@ struct ComLink {
     // for at the port. False when it has come already: the pass runs again at once.
     bool plan(Sleep& s)
     {
-        if (hung_up) {
-            s.pause(HUNG_UP_PAUSE_MS);  // the port says nothing more; the bell still rings
-            return true;
-        }
+        if (lost)
+            return true;  // only closing (the bell) ends the sleep
         size_t room_mark = 0;
         if (!plan_input(s, room_mark))
             return false;
@@ -295,18 +327,14 @@ struct ComLink {
             // The port stays in the set without events too: a hang-up is reported anyway.
             pollfd p[2] = {{m.bell.fd, POLLIN, 0}, {pc.dev.fd, s.events, 0}};
             sleeping = s.timeout_ms < 0;
-            if (poll(p, hung_up ? 1 : 2, s.timeout_ms) > 0) {
+            if (poll(p, lost ? 1 : 2, s.timeout_ms) > 0) {
                 if (p[0].revents != 0)
                     sim_bell_take(m.bell);
                 woke = short(p[1].revents & (POLLIN | POLLOUT));
-                if (p[1].revents & (POLLHUP | POLLERR | POLLNVAL))
-                    hung_up = true;
             }
             sleeping = false;
         }
         sim_bell_disarm(m.bell);
-        if (hung_up && !serial_hung_up(pc.dev))
-            hung_up = false;
     }
 
     void run()
@@ -327,6 +355,7 @@ void ComLinkDeleter::operator()(ComLink* s) const
     sim_bell_ring(s->m.bell);
     if (s->thread.joinable())
         s->thread.join();
+    s->take_rest();
     com_close(s->pc);
     s->m.com_open = false;
     delete s;
@@ -399,8 +428,13 @@ int com_link_poll_fd(const ComLink& s)
 
 bool com_link_busy(ComLink& s)
 {
-    if (!s.polled)
+    if (!s.polled || s.lost)
         return false;
     return !s.unsent.empty() || s.m.output.count() > 0 || !s.rts || com_waiting(s.pc) > 0 ||
            serial_hung_up(s.pc.dev);
+}
+
+bool com_link_lost(const ComLink& s)
+{
+    return s.lost;
 }

@@ -9,7 +9,10 @@
 // drops once the ring holds more than COM_RTS_OFF bytes and rises when the interpreter has
 // taken it below COM_RTS_ON. While a feed (a handed-over upload file, the demo) is on its way
 // through the input ring, the port's bytes wait in the port (sim_feed_holds_input). Closing
-// stops the thread (quit flag and bell, joined) before the port is closed.
+// stops the thread (quit flag and bell, joined) before the port is closed; raw, what the host
+// sent that the port still holds then comes into the input ring. A port that hangs up (an
+// adapter pulled, a pseudo-terminal whose far end closed) has gone for good: the link serves
+// it no more and tells the module's observer (on_port_gone).
 #pragma once
 
 #include <cstddef>
@@ -28,7 +31,8 @@ constexpr size_t COM_RTS_OFF = FEED_MARK;  // input ring bytes at which RTS drop
 constexpr size_t COM_RTS_ON = 60000;       // input ring bytes below which RTS rises again
 
 struct ComLinkDeleter {
-    void operator()(ComLink* s) const;  // stops the thread, then closes the port
+    // Stops the thread, takes what the port holds (raw), then closes the port.
+    void operator()(ComLink* s) const;
 };
 using ComLinkPtr = std::unique_ptr<ComLink, ComLinkDeleter>;
 
@@ -60,6 +64,9 @@ bool com_link_rts(const ComLink& s);
 // or a port whose peer hung up (then readable all the time, so it is polled instead).
 int com_link_poll_fd(const ComLink& s);
 bool com_link_busy(ComLink& s);
+// True once the link found its port gone (it was told to the observer then): the program
+// closes the link, and opening the port again is the user's choice.
+bool com_link_lost(const ComLink& s);
 
 // A link with a thread: the passes the thread has made so far, and whether it sleeps now
 // without a time limit (only the port or the bell can wake it).

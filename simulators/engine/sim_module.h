@@ -72,6 +72,9 @@ struct SimModule {
 
     // ---- shared with other threads ----
     std::atomic<bool> quit{false};
+    // The program closes (sim_close): the firmware carries out what the host gave it without
+    // its waits, and ends at the restart an upload's closing record asks for.
+    std::atomic<bool> closing{false};
     std::atomic<bool> reset{false};
     std::atomic<int> reset_cause{RESET_POWER_ON};
     std::atomic<bool> running{false};       // start-up macro started, until the next reset

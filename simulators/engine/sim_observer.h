@@ -31,6 +31,9 @@ struct SimObserver {
     virtual void on_baud(int rate) {}
     // An error the user should see, with its title (the upload overflow of the Zolt436-D).
     virtual void on_message(const std::string& title, const std::string& text) {}
+    // The COM link's port (its number) has gone (com_link_lost); on the link's thread, or on
+    // the program's while it polls the link.
+    virtual void on_port_gone(int port) {}
     // Beep for a number of 100 ms ticks.
     virtual void on_beep(int ticks) {}
     // Bytes were put into the output ring (a terminal may fetch them).

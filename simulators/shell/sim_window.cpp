@@ -49,6 +49,7 @@
 #include "engine/sim_ports.h"
 #include "engine/sim_tick.h"
 #include "seriallink/baud_rates.h"
+#include "seriallink/link_error.h"
 
 // What the engine tells the window, passed on to the window thread.
 struct ShellObserver : SimObserver {
@@ -98,6 +99,11 @@ struct ShellObserver : SimObserver {
             },
             Qt::QueuedConnection);
     }
+    void on_port_gone(int port) override
+    {
+        QMetaObject::invokeMethod(
+            window, [w = window, port] { w->port_gone(port); }, Qt::QueuedConnection);
+    }
     void on_baud(int rate) override
     {
         QMetaObject::invokeMethod(
@@ -117,6 +123,9 @@ constexpr const char* TERMINAL_PROGRAM = "Pixterm";
 constexpr int FADE_STEP_MS = 20;
 constexpr int64_t TICK_NS = int64_t(SIM_TICK_MS) * 1000000;
 constexpr int SETTLE_WAIT_MS = 5;
+// The longest a close waits for the module to carry out what it took from the host (an
+// upload's last records and its closing one, without their waits).
+constexpr int CLOSE_CARRY_OUT_MS = 1000;
 
 QString model_name(const ModelRow& row)
 {
@@ -477,7 +486,24 @@ void SimWindow::com_pass()
         return;
     if (!sim_feed_active(*module_))  // the port waits while a feed runs
         com_link_poll(*com_);
+    if (com_link_lost(*com_)) {
+        port_gone(port_);  // before its port, readable all the time, wakes the window again
+        return;
+    }
     plan_ticks();
+}
+
+void SimWindow::port_gone(int port)
+{
+    // A report that a change of port has overtaken changes nothing.
+    if (!com_ || port != port_ || !com_link_lost(*com_) || finished_)
+        return;
+    set_link(0, int(settings_.baud));
+    check_menus();
+    message("Error: " + title_,
+            QString("COM%1: %2")
+                .arg(port)
+                .arg(QString::fromUtf8(link_error_message(LinkError::REMOVED))));
 }
 
 void SimWindow::module_baud(int rate)
@@ -991,11 +1017,16 @@ void SimWindow::finish()
         fade_->stop();
     SimModule& m = *module_;
     m.tick_plan.used = false;
-    sim_stop(m);
+    // The port closes first: what the host sent up to then is all the module takes. It then
+    // carries out what it took, an upload's closing record (which marks the image changed)
+    // included, before the image is written.
     observer_->com_polled = false;
     delete com_notifier_;
     com_notifier_ = nullptr;
     com_.reset();
+    if (!sim_close(m, CLOSE_CARRY_OUT_MS))
+        std::fprintf(stderr, "%s: closed before the module had carried out all it took\n",
+                     row_.name);
     std::string error;
     if (!sim_image_save(start_.image_write, m.flash, &error))
         std::fprintf(stderr, "%s: %s\n", row_.name, error.c_str());

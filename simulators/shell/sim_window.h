@@ -68,6 +68,9 @@ public:
     void set_link(int port, int baud);
     // The module switched its host rate: the COM port follows (the setting stays).
     void module_baud(int rate);
+    // The COM link found its port gone: the link closes (no port, as after a failed opening),
+    // the window says so, and choosing the port again opens it anew.
+    void port_gone(int port);
     // The last message shown to the user (title and text), for tests.
     const QString& last_message() const { return last_message_; }
     // A file dropped at p (window coordinates): ignored while a feed is in progress, else

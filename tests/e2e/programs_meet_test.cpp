@@ -10,8 +10,9 @@
 // The cases the programs met only together ride along: the compiler handing its upload to
 // the running simulator while it programs it over COM, stale answers waiting in the
 // simulator's output before a read-out (over COM more than the port holds), the late
-// answers of a simulator whose COM port is served from a 100 ms timer, and a simulator that
-// cannot show its window without a display failing the compile in its own words.
+// answers of a simulator whose COM port is served from a 100 ms timer, a simulator that
+// cannot show its window without a display failing the compile in its own words, and a
+// simulator closed at once after the compiler said "Ready" keeping the upload in its image.
 #include <gtest/gtest.h>
 
 #include <errno.h>
@@ -19,6 +20,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -536,6 +539,94 @@ protected:
     }
 };
 
+// A simulator closed right after the compiler said "Ready": from a blank image, in its default
+// settings on a pseudo-terminal joined by socat, programmed with the upload file; its image
+// file is then the upload's, whether SIGTERM, SIGHUP or its window's close (the program link's
+// close message) ends it at once. The image is the one a programming whose screen was read back
+// before the close left. Several runs in a row, each simulator on a pair of its own.
+class CloseAfterReady : public ProgramsMeet {};
+
+TEST_P(CloseAfterReady, TheUploadIsInTheImageWhateverClosesTheSimulatorAtOnce)
+{
+    const Model& m = GetParam();
+    const std::string socat = proc_find_on_path("socat");
+    if (socat.empty())
+        GTEST_SKIP() << "socat is not installed (scripts/install-deps.sh installs it)";
+    const Golden golden(m);
+    const std::string proj = work_ + "/proj";
+    const std::string compiler = bin_ + "/" + compiler_of(m.family);
+    std::ofstream(proj + "/e2e.lmc", std::ios::binary) << source_of(m, false);
+    const PipedRun compiled = piped_run({compiler, "e2e.lmc"}, proj, 120000);
+    ASSERT_EQ(compiled.exit, 0) << compiled.output;
+    const std::string image = work_ + "/bin/" + m.name + ".bin";
+    settings("com=5\r\n");
+
+    enum class Close { READ_BACK_THEN_WINDOW, SIGNAL_TERM, SIGNAL_HUP, WINDOW };
+    const Close closes[] = {
+        Close::READ_BACK_THEN_WINDOW, Close::SIGNAL_TERM, Close::SIGNAL_HUP, Close::WINDOW,
+        Close::SIGNAL_TERM,           Close::SIGNAL_HUP,  Close::WINDOW};
+    std::vector<uint8_t> programmed;
+    int run = 0;
+    for (const Close close : closes) {
+        SCOPED_TRACE("run " + std::to_string(++run));
+        const std::string a = work_ + "/pty-a" + std::to_string(run);
+        const std::string b = work_ + "/pty-b" + std::to_string(run);
+        Running relay(proc_start({socat, "pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + b},
+                                 "", ProcMode::Waitable)
+                          .pid);
+        ASSERT_TRUE(eventually([&] { return fs::exists(a) && fs::exists(b); }));
+        setenv("DMS_COM5", a.c_str(), 1);
+        setenv("DMS_COM6", b.c_str(), 1);
+        std::ofstream(image, std::ios::binary | std::ios::trunc);  // blank: no demonstration
+        Running simulator(
+            proc_start({work_ + "/bin/" + m.name}, work_ + "/bin", ProcMode::Waitable).pid);
+        const uint32_t window = await_simulator();
+        ASSERT_NE(window, 0u);
+
+        // The close goes the moment the compiler has said "Ready", before it has ended.
+        bool closing = false;
+        std::chrono::steady_clock::time_point closed_at;
+        const auto close_at_ready = [&](const std::string& said) {
+            if (closing || said.find("bytes free") == std::string::npos)
+                return;
+            closing = true;
+            closed_at = std::chrono::steady_clock::now();
+            if (close == Close::WINDOW)
+                EXPECT_TRUE(app_close_window(*link_, window));
+            else
+                ::kill(simulator.pid, close == Close::SIGNAL_TERM ? SIGTERM : SIGHUP);
+        };
+        const PipedRun r = piped_run({compiler, "-c6", upload_of(m.family)}, proj, 120000, -1,
+                                     close == Close::READ_BACK_THEN_WINDOW
+                                         ? std::function<void(const std::string&)>()
+                                         : close_at_ready);
+        ASSERT_EQ(r.exit, 0) << r.output;
+        ASSERT_NE(r.output.find("Ready: "), std::string::npos) << r.output;
+        if (close == Close::READ_BACK_THEN_WINDOW) {
+            EXPECT_TRUE(golden.check(golden.await([&] { return viewer_on_com(b); })));
+            close_simulator(window, &simulator);
+        } else {
+            ASSERT_TRUE(closing) << r.output;
+            EXPECT_EQ(proc_wait(simulator.pid, 30000), 0);
+            simulator.pid = -1;
+            const auto took = std::chrono::steady_clock::now() - closed_at;
+            std::printf("%s run %d: the close took %lld ms\n", m.name, run,
+                        static_cast<long long>(
+                            std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+        }
+        std::vector<uint8_t> written;
+        ASSERT_TRUE(file_read_all(image, written, 1 << 24));
+        if (programmed.empty()) {
+            ASSERT_TRUE(std::any_of(written.begin(), written.end(), [](uint8_t byte) {
+                return byte != 0xFF;
+            })) << "the programming left a blank image";
+            programmed = written;
+        } else {
+            EXPECT_TRUE(written == programmed) << "the image differs from the upload's";
+        }
+    }
+}
+
 class ProgrammingInARowZolt : public ProgrammingInARow {};
 class ProgrammingInARowLom450 : public ProgrammingInARow {};
 class ProgrammingInARowLom : public ProgrammingInARow {};
@@ -581,6 +672,8 @@ INSTANTIATE_TEST_SUITE_P(Simulators, ProgramsMeetEach, ::testing::ValuesIn(SIMUL
                          model_test_name);
 INSTANTIATE_TEST_SUITE_P(Simulators, SimulatorStart,
                          ::testing::Values(SIMULATORS[0], SIMULATORS[3]), model_test_name);
+INSTANTIATE_TEST_SUITE_P(Simulators, CloseAfterReady, ::testing::ValuesIn(SIMULATORS),
+                         model_test_name);
 INSTANTIATE_TEST_SUITE_P(Simulators, ProgrammingInARowZolt,
                          ::testing::ValuesIn(lineage(Family::ZOLT)), model_test_name);
 INSTANTIATE_TEST_SUITE_P(Simulators, ProgrammingInARowLom450,

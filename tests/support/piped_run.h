@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,11 @@ struct PipedRun {
 // Runs argv[0] (a path) in dir (empty: ours) until its output pipe closes or timeout_ms pass,
 // then collects its exit code (ended with SIGKILL when it still runs 10 s later). Its standard
 // input is input_fd when one is given (a terminal, to run it as typed at one), else ours.
+// `seen`, when given, gets the output so far each time more of it came (to act on a line the
+// moment the program writes it, before it ends).
 inline PipedRun piped_run(const std::vector<std::string>& argv, const std::string& dir,
-                          int timeout_ms, int input_fd = -1)
+                          int timeout_ms, int input_fd = -1,
+                          const std::function<void(const std::string&)>& seen = {})
 {
     PipedRun r;
     int fds[2];
@@ -54,9 +58,11 @@ inline PipedRun piped_run(const std::vector<std::string>& argv, const std::strin
             continue;
         char buf[4096];
         const ssize_t n = ::read(fds[0], buf, sizeof buf);
-        if (n > 0)
+        if (n > 0) {
             r.output.append(buf, size_t(n));
-        else
+            if (seen)
+                seen(r.output);
+        } else
             r.closed = true;
     }
     ::close(fds[0]);

@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
 #include <future>
 #include <memory>
@@ -267,17 +268,35 @@ TEST(ComLinkSleeps, AnUnfinishedFrameTimesOutWhileTheThreadWaits)
     EXPECT_EQ(want, s.pty.receive(want.size()));
 }
 
-// A hung-up port is readable all the time: the thread looks at it again only after a pause,
-// and closing still wakes it at once.
-TEST(ComLinkSleeps, APeerThatHungUpIsLookedAtAfterAPause)
+// A port that hangs up (readable all the time) has gone: the thread tells the module's
+// observer once, then sleeps until the link is closed, which wakes it at once.
+TEST(ComLinkSleeps, APortThatHungUpIsToldOnceAndLeftAlone)
 {
-    Sleeper s(false, true);
-    ASSERT_TRUE(eventually([&] { return s.asleep(); }));
-    close(s.pty.master);
-    s.pty.master = -1;
-    const uint64_t before = s.state().passes;
-    EXPECT_TRUE(holds_throughout([&] { return s.state().passes <= before + 2; },
-                                 std::chrono::milliseconds(300)));
-    auto closing = std::async(std::launch::async, [&] { s.link.reset(); });
-    EXPECT_EQ(std::future_status::ready, closing.wait_for(EVENTUALLY_DEADLINE));
+    for (const bool small : {false, true}) {
+        SCOPED_TRACE(small ? "small protocol" : "raw");
+        struct Gone : SimObserver {
+            std::atomic<int> told{0};
+            std::atomic<int> port{0};
+            void on_port_gone(int p) override
+            {
+                port = p;
+                ++told;
+            }
+        } gone;  // outlives the module
+        Sleeper s(small, true);
+        s.m->observer = &gone;
+        ASSERT_TRUE(eventually([&] { return s.asleep(); }));
+        EXPECT_FALSE(com_link_lost(*s.link));
+        close(s.pty.master);
+        s.pty.master = -1;
+        ASSERT_TRUE(eventually([&] { return gone.told > 0 && s.asleep(); }));
+        EXPECT_TRUE(com_link_lost(*s.link));
+        EXPECT_EQ(5, gone.port);
+        const uint64_t before = s.state().passes;
+        EXPECT_TRUE(holds_throughout([&] { return s.state().passes == before; },
+                                     std::chrono::milliseconds(300)));
+        EXPECT_EQ(1, gone.told);
+        auto closing = std::async(std::launch::async, [&] { s.link.reset(); });
+        EXPECT_EQ(std::future_status::ready, closing.wait_for(EVENTUALLY_DEADLINE));
+    }
 }
