@@ -617,10 +617,9 @@ NotedLine module_link_complete_noted(ModuleLink& ml, const PacedSendOptions& opt
     const int asked = ml.pc && !ml.link ? ml.pc->held_baud : 0;
     const NotedLine done = complete_noted(ml, opt, bounds, asked);
     // An earlier version's note taken over that cannot be removed is named each run.
-    std::string why;
     if (ml.pc && !ml.link && com_is_open(*ml.pc))
-        if (const std::string earlier = line_note_earlier_stays(*ml.pc, &why); !earlier.empty())
-            module_link_notice(ml, "line note " + earlier + " cannot be removed: " + why);
+        for (const std::string& text : line_note_earlier_said(*ml.pc))
+            module_link_notice(ml, text);
     // A port opened at the line's rate goes at the rate it was opened for.
     if (asked > 0 && ml.pc->held_baud > 0 && com_is_open(*ml.pc) && !(done.busy && done.stopped))
         com_set_baud(*ml.pc, asked);
