@@ -183,6 +183,10 @@ bool nothing_there(int error)
     return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG;
 }
 
+// line_note_read of the note whose files are files.
+LineNoteRead read_note(const LineNoteFiles& files, const PortConfig& pc,
+                       const LineNoteBounds& bounds, LineNote& out, std::string* why = nullptr);
+
 // The note's path as a reader names it: where nothing stands in its place, a note of an earlier
 // version that was not taken over yet.
 std::string shown_path(const LineNoteFiles& files)
@@ -357,7 +361,14 @@ std::string line_note_check(const LineNote& n, const LineNoteBounds& b, int64_t 
 LineNoteRead line_note_read(const PortConfig& pc, const LineNoteBounds& bounds, LineNote& out,
                             std::string* why)
 {
-    const LineNoteFiles files(pc);
+    return read_note(LineNoteFiles(pc), pc, bounds, out, why);
+}
+
+namespace {
+
+LineNoteRead read_note(const LineNoteFiles& files, const PortConfig& pc,
+                       const LineNoteBounds& bounds, LineNote& out, std::string* why)
+{
     std::vector<uint8_t> bytes;
     std::string wrong;
     LineNote n;
@@ -413,6 +424,8 @@ LineNoteRead line_note_read(const PortConfig& pc, const LineNoteBounds& bounds, 
     out = n;
     return LineNoteRead::TAKEN;
 }
+
+}  // namespace
 
 bool line_note_load(const PortConfig& pc, LineNote& out)
 {
@@ -487,8 +500,9 @@ LineNoteKeeper::LineNoteKeeper(PortConfig* pc, std::span<const uint8_t> stream, 
     note_.most = most;
     note_.busy_until_ms = line_note_now_ms();
     // A write-protect test's byte not yet put back stays noted.
+    files_ = std::make_unique<const LineNoteFiles>(*pc_);
     LineNote before;
-    if (line_note_load(*pc_, before)) {
+    if (read_note(*files_, *pc_, LineNoteBounds{}, before) == LineNoteRead::TAKEN) {
         note_.protect_address = before.protect_address;
         note_.protect_value = before.protect_value;
     }
@@ -638,7 +652,7 @@ bool LineNoteKeeper::patch()
 
 void LineNoteKeeper::failed()
 {
-    failure_ = LineNoteFiles(*pc_).note() + ": " + std::strerror(errno ? errno : EIO);
+    failure_ = files_->note() + ": " + std::strerror(errno ? errno : EIO);
 }
 
 void LineNoteKeeper::update(bool durable)
@@ -675,7 +689,7 @@ void LineNoteKeeper::rewrite(bool durable)
     written_busy_ = note_.busy_until_ms;
     written_chunk_ = note_.chunk;
     if (fd_ < 0) {
-        fd_ = LineNoteFiles(*pc_).write(text_, failure_);
+        fd_ = files_->write(text_, failure_);
         length_ = text_.size();
         return;
     }

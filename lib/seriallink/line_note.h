@@ -29,6 +29,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -36,6 +37,8 @@
 #include "seriallink/com_config.h"
 #include "seriallink/module_table.h"
 #include "seriallink/upload_fill.h"
+
+class LineNoteFiles;
 
 struct LineNote {
     int rate = 0;                 // the rate the module takes its input at
@@ -195,6 +198,8 @@ private:
     UploadFill fill_over(size_t lo, size_t hi);
     void know_held();
     PortConfig* pc_;
+    // The note's files, made once for the send.
+    std::unique_ptr<const LineNoteFiles> files_;
     size_t limit_;
     // The stretches of places a send asks for (a frame after the frame before, or raw bytes the
     // line may not have carried yet behind the last handed over): the window reads the stream
