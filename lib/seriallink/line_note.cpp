@@ -425,6 +425,23 @@ LineNoteRead read_note(const LineNoteFiles& files, const PortConfig& pc,
     return LineNoteRead::TAKEN;
 }
 
+// line_note_store of the note whose files are files.
+bool store_note(const LineNoteFiles& files, const LineNote& note, std::string* why)
+{
+    // Padded, so that a later note fits in its place.
+    std::string text = line_note_text(note);
+    text.resize(std::max(text.size(), NOTE_BYTES), ' ');
+    std::string failure;
+    const int fd = files.write(text, failure);
+    if (fd < 0) {
+        if (why)
+            *why = failure;
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
 }  // namespace
 
 bool line_note_load(const PortConfig& pc, LineNote& out)
@@ -460,18 +477,19 @@ bool line_note_drop(const PortConfig& pc, std::string* why)
 
 bool line_note_store(const PortConfig& pc, const LineNote& note, std::string* why)
 {
-    // Padded, so that a later note fits in its place.
-    std::string text = line_note_text(note);
-    text.resize(std::max(text.size(), NOTE_BYTES), ' ');
-    std::string failure;
-    const int fd = LineNoteFiles(pc).write(text, failure);
-    if (fd < 0) {
-        if (why)
-            *why = failure;
-        return false;
-    }
-    ::close(fd);
-    return true;
+    return store_note(LineNoteFiles(pc), note, why);
+}
+
+bool line_note_change(const PortConfig& pc,
+                      const std::function<bool(LineNote& note, bool found)>& change,
+                      std::string* why)
+{
+    const LineNoteFiles files(pc);
+    LineNote note;
+    const bool found = read_note(files, pc, LineNoteBounds{}, note) == LineNoteRead::TAKEN;
+    if (!found)
+        note = line_note_cleared(pc);
+    return !change(note, found) || store_note(files, note, why);
 }
 
 std::string line_note_unwritten(const std::string& why)

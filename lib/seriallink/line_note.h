@@ -29,6 +29,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -126,6 +127,14 @@ bool line_note_drop(const PortConfig& pc, std::string* why = nullptr);
 // the next reader. False when it could be written nowhere: why names the deepest folder of the
 // note's path that stands and the system's reason.
 bool line_note_store(const PortConfig& pc, const LineNote& note, std::string* why = nullptr);
+
+// Changes the note of the port pc has open, read and written back through one making of its
+// files: change is given the note as line_note_load takes it (found), else one that leaves nothing
+// to do (line_note_cleared), and says whether to write it. False when it was to be written and
+// could not be (why says it, as line_note_store).
+bool line_note_change(const PortConfig& pc,
+                      const std::function<bool(LineNote& note, bool found)>& change,
+                      std::string* why = nullptr);
 
 // What a program says where a note could not be written (why: line_note_store's or a
 // keeper's), with what follows from it.
