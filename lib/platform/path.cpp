@@ -244,6 +244,17 @@ std::string path_home_dir()
     return {};
 }
 
+std::string path_home_missing()
+{
+    const char* home = std::getenv("HOME");
+    const std::string what = !home ? std::string("HOME is not set")
+                             : home[0] == 0
+                                 ? std::string("HOME is empty")
+                                 : "HOME (" + std::string(home) + ") is not an absolute path";
+    return what + " and the user database names no home folder for user " +
+           std::to_string(::getuid());
+}
+
 // The suite's folder in the base folder the variable names (an absolute path), else in `under`
 // of the home folder; "" where there is no home folder.
 static std::string path_base_dir(const char* variable, const char* under)

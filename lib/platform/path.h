@@ -29,6 +29,11 @@ std::string path_program_dir();
 // user database gives the user; "" where neither names one.
 std::string path_home_dir();
 
+// Why path_home_dir() names no folder: what HOME is (not set, or not an absolute path) and that
+// the user database names none for the user ("HOME is not set and the user database names no
+// home folder for user 1001").
+std::string path_home_missing();
+
 // Per-user settings directory: $XDG_CONFIG_HOME/dmsuite (an absolute path), else
 // .config/dmsuite in path_home_dir(); "" where there is no home folder.
 std::string path_config_dir();

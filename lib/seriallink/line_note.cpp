@@ -1,6 +1,8 @@
 // The note a send leaves on its line, in its file.
 #include "seriallink/line_note.h"
 
+#include "line_note_files_internal.h"
+
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -29,8 +31,6 @@ namespace {
 constexpr std::string_view MAGIC = "dmsuite line note 1";
 // A note rewritten whole is padded to this length, so that it overwrites the one before.
 constexpr size_t NOTE_BYTES = 384;
-// The most a note file may hold that is read at all.
-constexpr uint64_t NOTE_READ_LIMIT = 4096;
 // How far ahead of the line's time a send notes the line busy.
 constexpr int64_t BUSY_AHEAD_MS = 1000;
 // The largest frame data a note names.
@@ -166,34 +166,6 @@ bool fill_of(std::string_view line, UploadFill& f)
     return true;
 }
 
-// The notes' folder; "" where there is none (no home folder).
-std::string notes_dir(const PortSystem& sys)
-{
-    if (!sys.notes_dir.empty())
-        return sys.notes_dir;
-    const std::string state = path_state_dir();
-    return state.empty() ? std::string() : path_join(state, "lines");
-}
-
-// Why no note can be written where there is no notes' folder.
-std::string no_folder_text()
-{
-    return "no folder for them: HOME is not set and the user database names no home folder for "
-           "user " +
-           std::to_string(::getuid());
-}
-
-// Where earlier versions kept the notes: "lines" beside the port table; "" where no note of an
-// earlier version is looked for (a folder of notes given, or that same folder, or no port table).
-std::string legacy_dir(const PortSystem& sys)
-{
-    const std::string table = port_table_path(sys);
-    if (!sys.notes_dir.empty() || table.empty())
-        return {};
-    const std::string dir = path_join(path_dir_part(table), "lines");
-    return dir == notes_dir(sys) ? std::string() : dir;
-}
-
 // Whether a note names the line pc has open: a note of a pseudo-terminal only the same one,
 // made at the same time (one that has gone never comes back), a note of another port no
 // pseudo-terminal.
@@ -204,240 +176,26 @@ bool same_line(const LineNote& n, const PortConfig& pc)
     return pc.opened.pty && n.device == pc.opened.rdev && n.made_ns == pc.opened.made_ns;
 }
 
-// Whether errno, from a call on a note's path, says that nothing can stand there: nothing does,
-// a file stands in the place of a folder of the path, or the path is longer than the system
-// takes.
+// Whether errno, from removing the note, says that nothing stands there (nor can: a file stands
+// in the place of a folder of the path, or the path is longer than the system takes).
 bool nothing_there(int error)
 {
     return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG;
 }
 
-// The note file's bytes, read without following a link or waiting on a pipe (seen: what stands
-// there, when asked); false with why when what stands there is no note file, "" when nothing
-// does.
-bool read_note_file(const std::string& path, std::vector<uint8_t>& out, std::string& why,
-                    struct stat* seen = nullptr)
+// line_note_read of the note whose files are files.
+LineNoteRead read_note(const LineNoteFiles& files, const PortConfig& pc,
+                       const LineNoteBounds& bounds, LineNote& out, std::string* why = nullptr);
+
+// The note's path as a reader names it: where nothing stands in its place, a note of an earlier
+// version that was not taken over yet.
+std::string shown_path(const LineNoteFiles& files)
 {
-    why.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (!nothing_there(errno))
-            why = errno == ELOOP ? std::string("it is a symbolic link") : std::strerror(errno);
-        return false;
-    }
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0;
-    if (ok && seen)
-        *seen = st;
-    if (!ok)
-        why = std::strerror(errno);
-    else if (!S_ISREG(st.st_mode))
-        why = "it is not a regular file";
-    else if (uint64_t(st.st_size) > NOTE_READ_LIMIT)
-        why = "it is too large";
-    if (why.empty()) {
-        out.resize(NOTE_READ_LIMIT + 1);
-        const ssize_t n = ::pread(fd, out.data(), out.size(), 0);
-        if (n < 0)
-            why = std::strerror(errno);
-        else if (uint64_t(n) > NOTE_READ_LIMIT)
-            why = "it is too large";
-        else
-            out.resize(size_t(n));
-    }
-    ::close(fd);
-    return why.empty();
-}
-
-// A port's name in the notes: its number (the port table keeps it across re-plugging), or a
-// pseudo-terminal's device, however it is reached (by its own name, or through a link that
-// may lead to another one later): its line lives as long as it does, and two such lines
-// under one port number are two lines.
-std::string port_key(const PortConfig& pc)
-{
-    if (pc.opened.pty)
-        return "pty" + std::to_string(pc.opened.rdev);
-    return pc.port == PORT_PROGRAMMER ? std::string("programmer") : "COM" + std::to_string(pc.port);
-}
-
-std::string note_file(const std::string& dir, const PortConfig& pc)
-{
-    return path_join(dir, port_key(pc) + ".note");
-}
-
-// The note's file in the notes folder.
-std::string home_path(const PortConfig& pc)
-{
-    const std::string dir = notes_dir(pc.ports);
-    return dir.empty() ? std::string() : note_file(dir, pc);
-}
-
-// Where an earlier version kept the note; "" where none is looked for.
-std::string legacy_path(const PortConfig& pc)
-{
-    const std::string dir = legacy_dir(pc.ports);
-    return dir.empty() ? std::string() : note_file(dir, pc);
-}
-
-// Where the notes' folder records the earlier version's note it took over and could not remove
-// (a read-only folder), so that the note is taken once: "<port>.earlier" beside the note.
-std::string taken_path(const PortConfig& pc)
-{
-    const std::string dir = notes_dir(pc.ports);
-    return dir.empty() ? std::string() : path_join(dir, port_key(pc) + ".earlier");
-}
-
-// What tells one note file from another at the same path: its device, inode, size and the time
-// it was last written.
-std::string identity_of(const struct stat& st)
-{
-    return std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " " +
-           std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
-           std::to_string(st.st_mtim.tv_nsec) + "\n";
-}
-
-// Whether the earlier version's note that stands as st was taken over already.
-bool taken_before(const PortConfig& pc, const struct stat& st)
-{
-    const std::string record = taken_path(pc);
-    std::vector<uint8_t> text;
-    if (record.empty() || !file_read_all(record, text, 256))
-        return false;
-    return std::string(text.begin(), text.end()) == identity_of(st);
-}
-
-std::string without_slash(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
-// Makes the folder dir and those above it that are missing (new ones for their user alone).
-// "" once it stands; else the deepest path of it that stands and why the folder after it could
-// not be made.
-std::string make_folder(const std::string& dir)
-{
-    std::vector<std::string> missing;
-    std::string at = without_slash(dir);
-    struct stat st {};
-    while (::stat(at.c_str(), &st) != 0) {
-        missing.push_back(at);
-        const size_t slash = at.rfind('/');
-        if (slash == std::string::npos) {
-            at = ".";
-        } else {
-            at = slash == 0 ? std::string("/") : at.substr(0, slash);
-        }
-        if (missing.back() == at)
-            return at + ": " + std::strerror(ENOENT);
-    }
-    if (!S_ISDIR(st.st_mode))
-        return at + ": " + std::strerror(ENOTDIR);
-    for (auto m = missing.rbegin(); m != missing.rend(); ++m) {
-        if (::mkdir(m->c_str(), 0700) != 0 && errno != EEXIST) {
-            const int error = errno;
-            return at + ": " + std::strerror(error);
-        }
-        at = *m;
-    }
-    return {};
-}
-
-// Writes text over the note file at path where it stands (its length kept where it is longer:
-// text is padded to it), forced to disk: its descriptor, -1 when there is no such file or the
-// write fails.
-int overwrite_note(const std::string& path, std::string& text)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct stat st {};
-    bool ok =
-        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) <= NOTE_READ_LIMIT;
-    if (ok) {
-        text.resize(std::max(text.size(), size_t(st.st_size)), ' ');
-        ok = ::pwrite(fd, text.data(), text.size(), 0) == ssize_t(text.size()) &&
-             ::fdatasync(fd) == 0;
-    }
-    if (ok)
-        return fd;
-    ::close(fd);
-    return -1;
-}
-
-// Writes text as the note file at path, forced to disk: a new file that takes the path's place
-// (in its folder, made where it is missing), else, where no new file can be made (a full disk, a
-// folder that cannot be written), the note file that stands there, overwritten in its place.
-// The file written stays open: its descriptor; -1 with why (the deepest folder of the path that
-// stands, and the system's reason) where it could be written nowhere. Empty: there is no
-// notes' folder.
-int write_note(const std::string& path, std::string& text, std::string& why)
-{
-    if (path.empty()) {
-        why = no_folder_text();
-        return -1;
-    }
-    // A path longer than the system takes: no folder of it is made.
-    if (path.size() >= PATH_MAX) {
-        why = without_slash(path_dir_part(path)) + ": " + std::strerror(ENAMETOOLONG);
-        return -1;
-    }
-    why = make_folder(path_dir_part(path));
-    if (!why.empty())
-        return -1;
-    PlatformFailure failure;
-    int fd = file_write_replace_here_open(
-        path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, &failure);
-    if (fd < 0)
-        fd = overwrite_note(path, text);
-    if (fd < 0) {
-        // The folder's reason, or the folder that stands in the note's place.
-        struct stat st {};
-        const std::string stands = ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)
-                                       ? path
-                                       : without_slash(path_dir_part(path));
-        why = stands + ": " +
-              (failure.detail.empty() ? platform_error_message(failure.code) : failure.detail);
-    }
-    return fd;
-}
-
-// Removes the note of an earlier version at legacy, its folder once it holds no other, and the
-// record of its taking over: 0, else why it stays (errno's value).
-int drop_legacy(const PortConfig& pc, const std::string& legacy)
-{
-    if (::remove(legacy.c_str()) != 0)
-        return nothing_there(errno) ? 0 : errno;
-    ::rmdir(without_slash(path_dir_part(legacy)).c_str());
-    if (const std::string record = taken_path(pc); !record.empty())
-        ::unlink(record.c_str());
-    return 0;
-}
-
-// The note of an earlier version that a note of now has taken the place of (home_written): it
-// goes; where it cannot (a read-only folder), the notes' folder records it as taken over, so
-// that it is not taken again when the note of now is missing.
-void settle_legacy(const PortConfig& pc, bool home_written)
-{
-    const std::string legacy = legacy_path(pc);
-    if (legacy.empty() || drop_legacy(pc, legacy) == 0 || !home_written)
-        return;
-    struct stat st {};
-    if (::lstat(legacy.c_str(), &st) != 0 || taken_before(pc, st))
-        return;
-    const std::string record = identity_of(st);
-    file_write_replace(taken_path(pc),
-                       {reinterpret_cast<const uint8_t*>(record.data()), record.size()});
-}
-
-// Writes text as the note of the port pc has open, as write_note does. A note an earlier version
-// left beside the port table goes: this one takes its place, or says it could not.
-int write_home(const PortConfig& pc, std::string& text, std::string& why)
-{
-    const int fd = write_note(home_path(pc), text, why);
-    settle_legacy(pc, fd >= 0);
-    return fd;
+    if (!files.earlier().empty() && ::lstat(files.note().c_str(), &st) != 0 &&
+        ::lstat(files.earlier().c_str(), &st) == 0 && !files.taken(st))
+        return files.earlier();
+    return files.note();
 }
 
 // line_note_cleared's text, padded.
@@ -567,30 +325,12 @@ std::string line_note_boot()
 
 std::string line_note_path(const PortConfig& pc)
 {
-    const std::string home = home_path(pc), legacy = legacy_path(pc);
-    struct stat st {};
-    if (!legacy.empty() && ::lstat(home.c_str(), &st) != 0 && ::lstat(legacy.c_str(), &st) == 0 &&
-        !taken_before(pc, st))
-        return legacy;
-    return home;
+    return shown_path(LineNoteFiles(pc));
 }
 
-std::string line_note_earlier_stays(const PortConfig& pc, std::string* why)
+std::vector<std::string> line_note_earlier_said(const PortConfig& pc)
 {
-    const std::string legacy = legacy_path(pc);
-    struct stat st {};
-    if (legacy.empty() || ::lstat(legacy.c_str(), &st) != 0)
-        return {};
-    // One not taken over yet is the note of the line.
-    struct stat home {};
-    if (::lstat(home_path(pc).c_str(), &home) != 0 && !taken_before(pc, st))
-        return {};
-    const int error = drop_legacy(pc, legacy);
-    if (error == 0)
-        return {};
-    if (why)
-        *why = std::strerror(error);
-    return legacy;
+    return LineNoteFiles(pc).earlier_said();
 }
 
 std::string line_note_check(const LineNote& n, const LineNoteBounds& b, int64_t now_ms)
@@ -621,31 +361,39 @@ std::string line_note_check(const LineNote& n, const LineNoteBounds& b, int64_t 
 LineNoteRead line_note_read(const PortConfig& pc, const LineNoteBounds& bounds, LineNote& out,
                             std::string* why)
 {
+    return read_note(LineNoteFiles(pc), pc, bounds, out, why);
+}
+
+namespace {
+
+LineNoteRead read_note(const LineNoteFiles& files, const PortConfig& pc,
+                       const LineNoteBounds& bounds, LineNote& out, std::string* why)
+{
     std::vector<uint8_t> bytes;
     std::string wrong;
     LineNote n;
-    bool found = read_note_file(home_path(pc), bytes, wrong);
+    bool found = LineNoteFiles::read(files.note(), bytes, wrong);
     if (!found && wrong.empty()) {
         // Nothing in its place: a note an earlier version left beside the port table is moved
         // there (where it cannot be, it is read where it stands).
-        const std::string legacy = legacy_path(pc);
-        if (legacy.empty())
+        if (files.earlier().empty())
             return LineNoteRead::NONE;
         struct stat seen {};
-        found = read_note_file(legacy, bytes, wrong, &seen);
+        found = LineNoteFiles::read(files.earlier(), bytes, wrong, &seen);
         if (!found && wrong.empty())
             return LineNoteRead::NONE;
         // One taken over once already (it could not be removed) is not taken again.
-        if (found && taken_before(pc, seen))
+        if (found && files.taken(seen))
             return LineNoteRead::NONE;
         if (found) {
             std::string text(bytes.begin(), bytes.end());
             text.resize(std::max(text.size(), NOTE_BYTES), ' ');
             std::string failure;
-            const int fd = write_note(home_path(pc), text, failure);
+            // Where it cannot be written there, the earlier one stays as it is.
+            const int fd = files.write_at(files.note(), text, failure);
             if (fd >= 0) {
                 ::close(fd);
-                settle_legacy(pc, true);
+                files.settle_earlier(true);
             }
         }
     }
@@ -677,6 +425,25 @@ LineNoteRead line_note_read(const PortConfig& pc, const LineNoteBounds& bounds, 
     return LineNoteRead::TAKEN;
 }
 
+// line_note_store of the note whose files are files.
+bool store_note(const LineNoteFiles& files, const LineNote& note, std::string* why)
+{
+    // Padded, so that a later note fits in its place.
+    std::string text = line_note_text(note);
+    text.resize(std::max(text.size(), NOTE_BYTES), ' ');
+    std::string failure;
+    const int fd = files.write(text, failure);
+    if (fd < 0) {
+        if (why)
+            *why = failure;
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+}  // namespace
+
 bool line_note_load(const PortConfig& pc, LineNote& out)
 {
     return line_note_read(pc, LineNoteBounds{}, out) == LineNoteRead::TAKEN;
@@ -686,11 +453,11 @@ bool line_note_drop(const PortConfig& pc, std::string* why)
 {
     // A file, a link, a pipe or an empty folder; a folder that holds something stays. A note an
     // earlier version left goes too.
-    const std::string path = home_path(pc), legacy = legacy_path(pc);
-    int error = legacy.empty() ? 0 : drop_legacy(pc, legacy);
-    const bool legacy_stays = error != 0;
-    if (!legacy_stays) {
-        if (::remove(path.c_str()) == 0 || nothing_there(errno))
+    const LineNoteFiles files(pc);
+    int error = files.drop_earlier();
+    const bool earlier_stays = error != 0;
+    if (!earlier_stays) {
+        if (files.note().empty() || ::remove(files.note().c_str()) == 0 || nothing_there(errno))
             return true;
         error = errno;
     }
@@ -698,11 +465,9 @@ bool line_note_drop(const PortConfig& pc, std::string* why)
     // leaves nothing to do; an earlier version's note that stays is taken over by it.
     std::string text = cleared_text(pc);
     std::string failure;
-    const int fd = legacy_stays ? write_note(path, text, failure) : overwrite_note(path, text);
+    const int fd = earlier_stays ? files.write(text, failure) : files.overwrite(text);
     if (fd >= 0) {
         ::close(fd);
-        if (legacy_stays)
-            settle_legacy(pc, true);
         return true;
     }
     if (why)
@@ -712,18 +477,19 @@ bool line_note_drop(const PortConfig& pc, std::string* why)
 
 bool line_note_store(const PortConfig& pc, const LineNote& note, std::string* why)
 {
-    // Padded, so that a later note fits in its place.
-    std::string text = line_note_text(note);
-    text.resize(std::max(text.size(), NOTE_BYTES), ' ');
-    std::string failure;
-    const int fd = write_home(pc, text, failure);
-    if (fd < 0) {
-        if (why)
-            *why = failure;
-        return false;
-    }
-    ::close(fd);
-    return true;
+    return store_note(LineNoteFiles(pc), note, why);
+}
+
+bool line_note_change(const PortConfig& pc,
+                      const std::function<bool(LineNote& note, bool found)>& change,
+                      std::string* why)
+{
+    const LineNoteFiles files(pc);
+    LineNote note;
+    const bool found = read_note(files, pc, LineNoteBounds{}, note) == LineNoteRead::TAKEN;
+    if (!found)
+        note = line_note_cleared(pc);
+    return !change(note, found) || store_note(files, note, why);
 }
 
 std::string line_note_unwritten(const std::string& why)
@@ -752,8 +518,9 @@ LineNoteKeeper::LineNoteKeeper(PortConfig* pc, std::span<const uint8_t> stream, 
     note_.most = most;
     note_.busy_until_ms = line_note_now_ms();
     // A write-protect test's byte not yet put back stays noted.
+    files_ = std::make_unique<const LineNoteFiles>(*pc_);
     LineNote before;
-    if (line_note_load(*pc_, before)) {
+    if (read_note(*files_, *pc_, LineNoteBounds{}, before) == LineNoteRead::TAKEN) {
         note_.protect_address = before.protect_address;
         note_.protect_value = before.protect_value;
     }
@@ -903,7 +670,7 @@ bool LineNoteKeeper::patch()
 
 void LineNoteKeeper::failed()
 {
-    failure_ = home_path(*pc_) + ": " + std::strerror(errno ? errno : EIO);
+    failure_ = files_->note() + ": " + std::strerror(errno ? errno : EIO);
 }
 
 void LineNoteKeeper::update(bool durable)
@@ -940,7 +707,7 @@ void LineNoteKeeper::rewrite(bool durable)
     written_busy_ = note_.busy_until_ms;
     written_chunk_ = note_.chunk;
     if (fd_ < 0) {
-        fd_ = write_home(*pc_, text_, failure_);
+        fd_ = files_->write(text_, failure_);
         length_ = text_.size();
         return;
     }

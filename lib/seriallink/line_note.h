@@ -23,16 +23,23 @@
 // read, and removed once a note is written or dropped. One that cannot be removed (a read-only
 // folder) is taken over once: "<port>.earlier" in the notes' folder records which file it was,
 // so that it is not taken again when the note of now is missing. Where there is no home folder
-// (HOME unset and none in the user database) there is no notes' folder: no note is kept.
+// (HOME unset or not an absolute path, and none in the user database) there is no notes' folder:
+// no note is kept. One owner (line_note_files_internal.h) makes these paths and does every read
+// and write of the files.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "seriallink/com_config.h"
 #include "seriallink/module_table.h"
 #include "seriallink/upload_fill.h"
+
+class LineNoteFiles;
 
 struct LineNote {
     int rate = 0;                 // the rate the module takes its input at
@@ -99,10 +106,13 @@ LineNoteRead line_note_read(const PortConfig& pc, const LineNoteBounds& bounds, 
 // line_note_read with the widest bounds: true when a note was taken.
 bool line_note_load(const PortConfig& pc, LineNote& out);
 
-// The note an earlier version left beside the port table for the port pc has open, where it
-// still stands once taken over (a note of now stands, or it was taken once) and cannot be removed
-// (a read-only folder): its path, with why; "" where none stays (one that can be is removed).
-std::string line_note_earlier_stays(const PortConfig& pc, std::string* why = nullptr);
+// What a program says each run of the note an earlier version left beside the port table for the
+// port pc has open, where it still stands once taken over (a note of now stands, or it was taken
+// once) and cannot be removed (a read-only folder): that it stays and why ("line note <path>
+// cannot be removed: <why>"); and where the mark of its taking over did not record it, what stood
+// in the mark's place (named, and replaced) or that the mark cannot be written, so that the note
+// is completed again. Empty where none stays (one that can be removed is).
+std::vector<std::string> line_note_earlier_said(const PortConfig& pc);
 
 // Removes the note of the port pc has open (whatever stands at its path, and a note of an
 // earlier version). A note file that cannot be removed is overwritten in its place by one that
@@ -117,6 +127,14 @@ bool line_note_drop(const PortConfig& pc, std::string* why = nullptr);
 // the next reader. False when it could be written nowhere: why names the deepest folder of the
 // note's path that stands and the system's reason.
 bool line_note_store(const PortConfig& pc, const LineNote& note, std::string* why = nullptr);
+
+// Changes the note of the port pc has open, read and written back through one making of its
+// files: change is given the note as line_note_load takes it (found), else one that leaves nothing
+// to do (line_note_cleared), and says whether to write it. False when it was to be written and
+// could not be (why says it, as line_note_store).
+bool line_note_change(const PortConfig& pc,
+                      const std::function<bool(LineNote& note, bool found)>& change,
+                      std::string* why = nullptr);
 
 // What a program says where a note could not be written (why: line_note_store's or a
 // keeper's), with what follows from it.
@@ -189,6 +207,8 @@ private:
     UploadFill fill_over(size_t lo, size_t hi);
     void know_held();
     PortConfig* pc_;
+    // The note's files, made once for the send.
+    std::unique_ptr<const LineNoteFiles> files_;
     size_t limit_;
     // The stretches of places a send asks for (a frame after the frame before, or raw bytes the
     // line may not have carried yet behind the last handed over): the window reads the stream

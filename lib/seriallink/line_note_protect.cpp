@@ -3,15 +3,16 @@
 
 bool line_note_protect(const PortConfig& pc, int address, int value, std::string* why)
 {
-    LineNote note;
-    if (!line_note_load(pc, note)) {
-        if (address < 0)
-            return true;               // nothing noted, nothing to clear
-        note = line_note_cleared(pc);  // a note of its own for this line
-    } else if (address < 0 && note.protect_address < 0) {
-        return true;
-    }
-    note.protect_address = address < 0 ? -1 : address;
-    note.protect_value = address < 0 ? 0 : (value & 0xFF);
-    return line_note_store(pc, note, why);
+    return line_note_change(
+        pc,
+        [&](LineNote& note, bool found) {
+            // Nothing noted, nothing to clear; a byte to note gets a note of its own for this
+            // line where there is none.
+            if (address < 0 && (!found || note.protect_address < 0))
+                return false;
+            note.protect_address = address < 0 ? -1 : address;
+            note.protect_value = address < 0 ? 0 : (value & 0xFF);
+            return true;
+        },
+        why);
 }

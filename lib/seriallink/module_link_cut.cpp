@@ -203,20 +203,31 @@ void note_store(const ModuleLink& ml, const LineNote& note)
         note_unwritten(ml, why);
 }
 
+// Changes the line's note where there is one (line_note_change), and says where it could not be
+// written.
+void note_change(const ModuleLink& ml, const std::function<bool(LineNote&)>& change)
+{
+    std::string why;
+    if (!line_note_change(
+            *ml.pc, [&](LineNote& note, bool found) { return found && change(note); }, &why))
+        note_unwritten(ml, why);
+}
+
 // The line's note after a fill: the module outside every command once it went, else still
 // somewhere the fill was to complete; the line busy for the fill's time.
 void note_after_fill(const ModuleLink& ml, const UploadFill& left, int line_ms)
 {
-    LineNote note;
-    if (ml.link || !ml.pc || !line_note_load(*ml.pc, note))
+    if (ml.link || !ml.pc)
         return;
-    note.fill = left;
-    // What the line may still carry now: what the port did not drop, and the fill behind it.
-    note.busy_until_ms =
-        line_note_now_ms() + std::max(line_ms, com_line_ms(*ml.pc, com_output_ahead(*ml.pc)));
-    // Written now: a note of an earlier boot would have its fill taken for its most again.
-    note.boot = line_note_boot();
-    note_store(ml, note);
+    note_change(ml, [&](LineNote& note) {
+        note.fill = left;
+        // What the line may still carry now: what the port did not drop, and the fill behind it.
+        note.busy_until_ms =
+            line_note_now_ms() + std::max(line_ms, com_line_ms(*ml.pc, com_output_ahead(*ml.pc)));
+        // Written now: a note of an earlier boot would have its fill taken for its most again.
+        note.boot = line_note_boot();
+        return true;
+    });
 }
 
 const char* protocol_words(int protocol)
@@ -617,10 +628,9 @@ NotedLine module_link_complete_noted(ModuleLink& ml, const PacedSendOptions& opt
     const int asked = ml.pc && !ml.link ? ml.pc->held_baud : 0;
     const NotedLine done = complete_noted(ml, opt, bounds, asked);
     // An earlier version's note taken over that cannot be removed is named each run.
-    std::string why;
     if (ml.pc && !ml.link && com_is_open(*ml.pc))
-        if (const std::string earlier = line_note_earlier_stays(*ml.pc, &why); !earlier.empty())
-            module_link_notice(ml, "line note " + earlier + " cannot be removed: " + why);
+        for (const std::string& text : line_note_earlier_said(*ml.pc))
+            module_link_notice(ml, text);
     // A port opened at the line's rate goes at the rate it was opened for.
     if (asked > 0 && ml.pc->held_baud > 0 && com_is_open(*ml.pc) && !(done.busy && done.stopped))
         com_set_baud(*ml.pc, asked);
@@ -635,27 +645,27 @@ void module_link_notice(const ModuleLink& ml, const std::string& text)
 
 void module_link_line_more(ModuleLink& ml, size_t n)
 {
-    LineNote note;
-    if (ml.link || !ml.pc || !com_is_open(*ml.pc) || n == 0 || !line_note_load(*ml.pc, note))
+    if (ml.link || !ml.pc || !com_is_open(*ml.pc) || n == 0)
         return;
-    // They are part of what the port says the line may still carry.
-    note.busy_until_ms = std::max(
-        note.busy_until_ms, line_note_now_ms() + com_line_ms(*ml.pc, com_output_ahead(*ml.pc)));
-    note.boot = line_note_boot();
-    note_store(ml, note);
+    note_change(ml, [&](LineNote& note) {
+        // They are part of what the port says the line may still carry.
+        note.busy_until_ms = std::max(
+            note.busy_until_ms, line_note_now_ms() + com_line_ms(*ml.pc, com_output_ahead(*ml.pc)));
+        note.boot = line_note_boot();
+        return true;
+    });
 }
 
 void module_link_line_free(ModuleLink& ml)
 {
-    LineNote note;
     if (ml.link || !ml.pc || !com_is_open(*ml.pc))
         return;
     com_output_taken(*ml.pc);
-    if (!line_note_load(*ml.pc, note))
-        return;
-    const int64_t now = line_note_now_ms();
-    if (!note.fill.empty() || note.busy_until_ms <= now)
-        return;
-    note.busy_until_ms = now;
-    note_store(ml, note);
+    note_change(ml, [](LineNote& note) {
+        const int64_t now = line_note_now_ms();
+        if (!note.fill.empty() || note.busy_until_ms <= now)
+            return false;
+        note.busy_until_ms = now;
+        return true;
+    });
 }

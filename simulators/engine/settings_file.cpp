@@ -219,19 +219,27 @@ SimImagePlace sim_image_place(const ModelRow& row, const std::string& program_di
 {
     const std::string dir = program_dir.empty() ? path_program_dir() : program_dir;
     const std::string beside = path_join(dir, sim_image_file_name(row));
-    const std::string mine = path_join(path_config_dir(), sim_image_file_name(row));
+    // Without a home folder there is no user's folder: the image is kept beside the program or
+    // nowhere, never in the folder the simulator happens to be started in.
+    const std::string config = path_config_dir();
+    const std::string mine =
+        config.empty() ? std::string() : path_join(config, sim_image_file_name(row));
     SimImagePlace place;
     if (::access(dir.c_str(), W_OK | X_OK) == 0 &&
         (nothing_at(beside) || (regular_file(beside) && ::access(beside.c_str(), W_OK) == 0))) {
         place.write = beside;
-    } else {
+    } else if (!mine.empty()) {
         place.write = mine;
         std::error_code ignored;
-        std::filesystem::create_directories(path_config_dir(), ignored);
+        std::filesystem::create_directories(config, ignored);
+    } else {
+        place.note = beside +
+                     " cannot be written and no home folder is known to keep the image in: an "
+                     "upload is not kept";
     }
     place.read = place.write;
     for (const std::string& other : {beside, mine})
-        if (!regular_file(place.read) && regular_file(other))
+        if (!other.empty() && !regular_file(place.read) && regular_file(other))
             place.read = other;
     return place;
 }
@@ -286,6 +294,11 @@ bool sim_image_save(const std::string& path, const FlashImage& image, std::strin
 {
     if (!image.changed)
         return true;
+    if (path.empty()) {
+        if (error)
+            *error = "the upload is not kept: there is no place for the image";
+        return false;
+    }
     PlatformFailure why;
     const bool written = file_write_replace(path, image.bytes, &why);
     if (error)

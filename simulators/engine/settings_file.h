@@ -69,10 +69,13 @@ SettingsPlace sim_settings_place();
 // written), else in the user's settings directory (made when missing). It is read from there
 // when it exists, else from the other of the two places (an image beside programs that cannot
 // take it back is read there and written to the user's directory after an upload); where
-// neither holds one, the module starts empty (the demonstration programs it).
+// neither holds one, the module starts empty (the demonstration programs it). Where there is no
+// home folder either (no HOME, and none in the user database), nothing is written ("") and the
+// note says so.
 struct SimImagePlace {
     std::string read;
     std::string write;
+    std::string note;  // one line the simulator shows at start ("" when all went as usual)
 };
 SimImagePlace sim_image_place(const ModelRow& row, const std::string& program_dir = "");
 

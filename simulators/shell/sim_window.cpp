@@ -152,9 +152,11 @@ SimWindow::SimWindow(const SimDescription& description, SimStartup startup)
         const SimImagePlace place = sim_image_place(row_);
         start_.image_path = place.read;
         start_.image_write = place.write;
-    }
-    if (start_.image_write.empty())
+        if (!place.note.empty())
+            std::fprintf(stderr, "%s: %s\n", row_.name, place.note.c_str());
+    } else if (start_.image_write.empty()) {
         start_.image_write = start_.image_path;
+    }
     if (start_.program_dir.empty())
         start_.program_dir = path_program_dir();
     title_ = QString("QV %1 simulator").arg(model_name(row_));

@@ -604,37 +604,52 @@ TEST_F(LineNoteOnPort, ANotesFolderTooLongForTheSystemHoldsNoNote)
     EXPECT_FALSE(std::filesystem::exists(dir / "long"));
 }
 
-// Without a home folder (no HOME, and no entry for the user in the user database) there is no
-// folder for the notes: none is read, and writing one says why, also for a keeper.
+// Without a home folder (no HOME, or one that is no absolute path, and no entry for the user in
+// the user database) there is no folder for the notes: none is read, and writing one says why,
+// with what HOME is, also for a keeper.
 TEST_F(LineNoteOnPort, WithoutAHomeFolderNoNoteIsKept)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "a user without an entry takes root to become";
     pc.ports.notes_dir.clear();
     pc.ports.table_file.clear();
-    FreshProcess how;
-    how.limit = EVENTUALLY_DEADLINE;
-    EXPECT_TRUE(in_fresh_process(
-        [&] {
-            constexpr uid_t NO_ENTRY = 54321;
-            ASSERT_EQ(::getpwuid(NO_ENTRY), nullptr);
-            ASSERT_EQ(::setresuid(NO_ENTRY, NO_ENTRY, NO_ENTRY), 0);
-            for (const char* name : {"HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME"})
-                ::unsetenv(name);
-            const std::string none = "no folder for them: HOME is not set and the user database "
-                                     "names no home folder for user 54321";
-            std::string why;
-            EXPECT_FALSE(line_note_store(pc, own(), &why));
-            EXPECT_EQ(why, none);
-            EXPECT_EQ(line_note_unwritten(why),
-                      "line notes cannot be written (" + none +
-                          "): a send cut now cannot be completed by the next program");
-            LineNote out;
-            EXPECT_EQ(line_note_read(pc, {}, out, &why), LineNoteRead::NONE);
-            LineNoteKeeper keeper(&pc, stream_of_record());
-            EXPECT_EQ(keeper.failure(), none);
-        },
-        how));
+    const struct {
+        const char* home;  // nullptr: not set
+        const char* said;
+    } cases[] = {
+        {nullptr, "HOME is not set"},
+        {"relative/home", "HOME (relative/home) is not an absolute path"},
+        {"", "HOME is empty"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        FreshProcess how;
+        how.limit = EVENTUALLY_DEADLINE;
+        EXPECT_TRUE(in_fresh_process(
+            [&] {
+                constexpr uid_t NO_ENTRY = 54321;
+                ASSERT_EQ(::getpwuid(NO_ENTRY), nullptr);
+                ASSERT_EQ(::setresuid(NO_ENTRY, NO_ENTRY, NO_ENTRY), 0);
+                for (const char* name : {"HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME"})
+                    ::unsetenv(name);
+                if (c.home)
+                    ::setenv("HOME", c.home, 1);
+                const std::string none = std::string("no folder for them: ") + c.said +
+                                         " and the user database names no home folder for user "
+                                         "54321";
+                std::string why;
+                EXPECT_FALSE(line_note_store(pc, own(), &why));
+                EXPECT_EQ(why, none);
+                EXPECT_EQ(line_note_unwritten(why),
+                          "line notes cannot be written (" + none +
+                              "): a send cut now cannot be completed by the next program");
+                LineNote out;
+                EXPECT_EQ(line_note_read(pc, {}, out, &why), LineNoteRead::NONE);
+                LineNoteKeeper keeper(&pc, stream_of_record());
+                EXPECT_EQ(keeper.failure(), none);
+            },
+            how));
+    }
 }
 
 // A note removed while the send waits on a line that holds its bytes back (a far end that reads

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/eventfd.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -1110,43 +1111,102 @@ TEST(NoteInItsPlace, ANoteThatCannotBeRemovedIsClearedInItsPlace)
 
 // A note an earlier version left beside the port table in a folder that is read-only (a managed
 // configuration) is completed once: the runs after, also where the note in the state folder has
-// gone meanwhile, send none of it again. Each run names it, as it cannot be removed.
+// gone meanwhile, send none of it again. Each run names it, as it cannot be removed. The mark
+// that records it as taken over is never written through what stands in its place: a link (to a
+// file, or to a folder) or an empty folder there is named once and replaced, the file a link
+// leads to as it was; a folder that holds something stays, and each run says that the note is
+// completed again.
 TEST(NoteInItsPlace, AnEarlierVersionsNoteThatCannotBeRemovedIsCompletedOnce)
 {
-    PtyTempDir dir;
-    const std::optional<bool> passed = in_own_mounts([&] {
-        ScopedEnvironment env;
-        env.set("XDG_STATE_HOME", dir / "state");
-        NotedFolder line(dir);
-        line.pc.ports.notes_dir.clear();
-        line.pc.ports.table_file = dir / "settings/ports.ini";
-        const std::string settings_lines = dir / "settings/lines";
-        ASSERT_TRUE(mount_small_fs(settings_lines, 16));
-        ASSERT_TRUE(line.noted());
-        // The note where the earlier version kept it, and none in the state folder.
-        const std::string home = line_note_path(line.pc);
-        const std::string earlier = path_join(settings_lines, path_file_part(home));
-        std::filesystem::copy_file(home, earlier);
-        std::filesystem::remove(home);
-        ASSERT_EQ(line_note_path(line.pc), earlier);
-        ASSERT_TRUE(make_read_only(settings_lines));
-        for (int run = 0; run < 3; ++run) {
-            SCOPED_TRACE("run " + std::to_string(run));
-            ModuleLink ml = line.link();
-            EXPECT_EQ(module_link_complete_noted(ml).filled, run == 0);
-            EXPECT_EQ(line.heard(), run == 0 ? Bytes(100, 0xFF) : Bytes());
-            ASSERT_EQ(line.said.size(), size_t(run + 1)) << ::testing::PrintToString(line.said);
-            EXPECT_EQ(line.said.back(),
-                      "line note " + earlier + " cannot be removed: Read-only file system");
-            ASSERT_TRUE(line.reopen());
-            // The state folder's note goes (cleaned up, a folder of its own for a while).
+    enum class Mark { NONE, LINK_TO_FILE, LINK_TO_FOLDER, FOLDER, FULL_FOLDER };
+    const struct {
+        const char* what;
+        Mark mark;
+        const char* named;  // how the thing in the mark's place is named ("": not at all)
+    } cases[] = {
+        {"nothing in the mark's place", Mark::NONE, ""},
+        {"a link to a file", Mark::LINK_TO_FILE, "it is a symbolic link"},
+        {"a link to a folder", Mark::LINK_TO_FOLDER, "it is a symbolic link"},
+        {"an empty folder", Mark::FOLDER, "it is not a regular file"},
+        {"a folder that holds a file", Mark::FULL_FOLDER, "it is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PtyTempDir dir;
+        const std::optional<bool> passed = in_own_mounts([&] {
+            ScopedEnvironment env;
+            env.set("XDG_STATE_HOME", dir / "state");
+            NotedFolder line(dir);
+            line.pc.ports.notes_dir.clear();
+            line.pc.ports.table_file = dir / "settings/ports.ini";
+            const std::string settings_lines = dir / "settings/lines";
+            ASSERT_TRUE(mount_small_fs(settings_lines, 16));
+            ASSERT_TRUE(line.noted());
+            // The note where the earlier version kept it, and none in the state folder.
+            const std::string home = line_note_path(line.pc);
+            const std::string earlier = path_join(settings_lines, path_file_part(home));
+            std::filesystem::copy_file(home, earlier);
             std::filesystem::remove(home);
-        }
-        EXPECT_TRUE(std::filesystem::exists(earlier));
-    });
-    if (!passed)
-        GTEST_SKIP() << "this system makes no user and mount namespaces";
-    EXPECT_TRUE(*passed);
+            ASSERT_EQ(line_note_path(line.pc), earlier);
+            ASSERT_TRUE(make_read_only(settings_lines));
+            const std::string mark = path_change_extension(home, ".earlier");
+            const std::string target = dir / "target";
+            if (c.mark == Mark::LINK_TO_FILE || c.mark == Mark::LINK_TO_FOLDER) {
+                if (c.mark == Mark::LINK_TO_FILE) {
+                    ASSERT_TRUE(file_write_replace(target, text_bytes("the user's file\n")));
+                } else {
+                    std::filesystem::create_directory(target);
+                }
+                std::filesystem::create_symlink(target, mark);
+            } else if (c.mark != Mark::NONE) {
+                std::filesystem::create_directory(mark);
+                if (c.mark == Mark::FULL_FOLDER) {
+                    ASSERT_TRUE(file_write_replace(mark + "/kept", text_bytes("kept")));
+                }
+            }
+            const bool marked = c.mark != Mark::FULL_FOLDER;
+            size_t said = 0;
+            for (int run = 0; run < 3; ++run) {
+                SCOPED_TRACE("run " + std::to_string(run));
+                ModuleLink ml = line.link();
+                EXPECT_EQ(module_link_complete_noted(ml).filled, run == 0 || !marked);
+                EXPECT_EQ(line.heard(), run == 0 || !marked ? Bytes(100, 0xFF) : Bytes());
+                std::vector<std::string> expected = {"line note " + earlier +
+                                                     " cannot be removed: Read-only file system"};
+                if (*c.named && (run == 0 || !marked))
+                    expected.push_back("line note " + mark + " ignored: " + c.named);
+                if (!marked)
+                    expected.push_back("line note " + earlier +
+                                       " cannot be marked as taken over (" + mark +
+                                       ": Directory not empty): each program that finds no note "
+                                       "of now completes it again");
+                ASSERT_EQ(line.said.size(), said + expected.size())
+                    << ::testing::PrintToString(line.said);
+                EXPECT_EQ(std::vector<std::string>(line.said.begin() + long(said), line.said.end()),
+                          expected);
+                said = line.said.size();
+                ASSERT_TRUE(line.reopen());
+                // The state folder's note goes (cleaned up, a folder of its own for a while).
+                std::filesystem::remove(home);
+            }
+            EXPECT_TRUE(std::filesystem::exists(earlier));
+            struct stat st {};
+            ASSERT_EQ(::lstat(mark.c_str(), &st), 0);
+            EXPECT_EQ(S_ISREG(st.st_mode), marked);
+            std::vector<uint8_t> left;
+            if (c.mark == Mark::LINK_TO_FILE) {
+                EXPECT_TRUE(file_read_all(target, left, 256) &&
+                            left == text_bytes("the user's file\n"))
+                    << "written through the link";
+            }
+            if (c.mark == Mark::LINK_TO_FOLDER) {
+                EXPECT_TRUE(std::filesystem::is_empty(target)) << "written through the link";
+            }
+        });
+        if (!passed)
+            GTEST_SKIP() << "this system makes no user and mount namespaces";
+        EXPECT_TRUE(*passed);
+    }
 }
 
 // Where the note can be written nowhere (a read-only folder), a run says so once, however often

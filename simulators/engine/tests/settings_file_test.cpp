@@ -1,11 +1,13 @@
 // Settings sections and the memory image file.
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -412,6 +414,60 @@ TEST(ImageFile, TheImageStaysWhereItIsFoundWhateverBecomesOfTheSettings)
     place = sim_image_place(r, prog);
     EXPECT_EQ(place.write, prog + "/LOM436-D.bin");
     EXPECT_EQ(place.read, mine);
+}
+
+// Without a home folder (no HOME, and no entry for the user in the user database) the image is
+// kept beside the program where that can be written, else nowhere, and the simulator says so:
+// never in the folder it was started in. An image beside the program is read all the same.
+TEST(ImageFile, WithoutAHomeFolderTheImageIsKeptBesideTheProgramOrNowhere)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a user without an entry takes root to become";
+    TempDir dir;
+    const ModelRow& r = model_row(SIM_LOM436_D);
+    fs::create_directories(dir.at("open"));
+    fs::create_directories(dir.at("closed"));
+    fs::create_directories(dir.at("work"));
+    write_file(dir.at("closed/LOM436-D.bin"), std::string(65536, 'c'));
+    FreshProcess how;
+    how.limit = std::chrono::seconds(60);
+    EXPECT_TRUE(in_fresh_process(
+        [&] {
+            constexpr uid_t NO_ENTRY = 54321;
+            ASSERT_EQ(::getpwuid(NO_ENTRY), nullptr);
+            // The folders down to the test's are open to that user; two are its own.
+            ASSERT_EQ(::chmod(std::getenv("TMPDIR"), 0711), 0);
+            ASSERT_EQ(::chmod(dir.path.c_str(), 0755), 0);
+            for (const char* own : {"open", "work"})
+                ASSERT_EQ(::chown(dir.at(own).c_str(), NO_ENTRY, NO_ENTRY), 0);
+            ASSERT_EQ(::chmod(dir.at("closed").c_str(), 0555), 0);
+            ASSERT_EQ(::setresuid(NO_ENTRY, NO_ENTRY, NO_ENTRY), 0);
+            for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"})
+                ::unsetenv(name);
+            ASSERT_EQ(::chdir(dir.at("work").c_str()), 0);
+
+            const SimImagePlace open = sim_image_place(r, dir.at("open"));
+            EXPECT_EQ(open.write, dir.at("open/LOM436-D.bin"));
+            EXPECT_EQ(open.read, open.write);
+            EXPECT_EQ(open.note, "");
+
+            const SimImagePlace closed = sim_image_place(r, dir.at("closed"));
+            EXPECT_EQ(closed.write, "");
+            EXPECT_EQ(closed.read, dir.at("closed/LOM436-D.bin"));
+            EXPECT_EQ(closed.note, dir.at("closed/LOM436-D.bin") +
+                                       " cannot be written and no home folder is known to keep "
+                                       "the image in: an upload is not kept");
+            FlashImage img;
+            ASSERT_EQ(sim_image_load(r, sim_settings_defaults(r), closed.read, img),
+                      ImageLoad::LOADED);
+            EXPECT_EQ(img.bytes[0], 'c');
+            img.changed = true;
+            std::string error;
+            EXPECT_FALSE(sim_image_save(closed.write, img, &error));
+            EXPECT_EQ(error, "the upload is not kept: there is no place for the image");
+            EXPECT_TRUE(fs::is_empty(dir.at("work")));
+        },
+        how));
 }
 
 }  // namespace
