@@ -150,7 +150,8 @@ class Listing(unittest.TestCase):
                 self.assertEqual([f for f in os.listdir(self.folder) if f.endswith(".new")], [])
                 run = self.run_tests()
                 self.assertNotEqual(run.returncode, 0)
-                self.assertIn(why, run.stdout)
+                # CMake wraps the message's lines where they grow long (a long folder's path).
+                self.assertIn(why, " ".join(run.stdout.split()))
                 self.assertNotEqual(self.check().returncode, 0)
 
     def test_the_check_names_a_case_no_filter_picks(self):
