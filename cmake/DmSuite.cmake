@@ -211,6 +211,10 @@ function(dms_test_units out name)
   set(${out} ${units} ${alone} PARENT_SCOPE)
 endfunction()
 
+# What a test program exits with when it skipped a case and failed none
+# (tests/support/test_main.cpp): CTest shows its test as skipped, not passed.
+set(DMS_TEST_SKIPPED_EXIT 77)
+
 # dms_test(name SOURCES ... [LIBS ...] [ENV ...] [RUN_SERIAL] [TIMEOUT s] [COST s]
 #          [SPLIT suite ...]): a GoogleTest program; each test suite becomes one CTest test,
 # whose cases run in one process, and each case of a suite named in SPLIT one of its own (a
@@ -218,10 +222,6 @@ endfunction()
 # (tests/support/test_main.cpp). COST, the seconds a suite of the program takes, makes CTest
 # start its suites before the short ones when it has no timings of its own yet (a fresh build),
 # so that they do not run on alone at the end; the cases of a split suite count as long.
-# What a test program exits with when it skipped a case and failed none
-# (tests/support/test_main.cpp): CTest shows its test as skipped, not passed.
-set(DMS_TEST_SKIPPED_EXIT 77)
-
 function(dms_test name)
   if(NOT DMS_TESTS OR DMS_FUZZ)
     return()
