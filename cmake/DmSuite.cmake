@@ -211,6 +211,10 @@ function(dms_test_units out name)
   set(${out} ${units} ${alone} PARENT_SCOPE)
 endfunction()
 
+# What a test program exits with when it skipped a case and failed none
+# (tests/support/test_main.cpp): CTest shows its test as skipped, not passed.
+set(DMS_TEST_SKIPPED_EXIT 77)
+
 # dms_test(name SOURCES ... [LIBS ...] [ENV ...] [RUN_SERIAL] [TIMEOUT s] [COST s]
 #          [SPLIT suite ...]): a GoogleTest program; each test suite becomes one CTest test,
 # whose cases run in one process, and each case of a suite named in SPLIT one of its own (a
@@ -232,6 +236,8 @@ function(dms_test name)
     add_library(dms_test_main STATIC ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp
                 ${PROJECT_SOURCE_DIR}/tests/support/fresh_process.cpp)
     target_link_libraries(dms_test_main PUBLIC GTest::gtest)
+    target_compile_definitions(dms_test_main PRIVATE
+        DMS_TEST_SKIPPED_EXIT=${DMS_TEST_SKIPPED_EXIT})
     dms_warnings(dms_test_main)
   endif()
   dms_test_units(units ${name} ${A_SOURCES})
@@ -283,7 +289,7 @@ dms_add_test_suites(PROGRAM ${name} CMAKE [==[${CMAKE_COMMAND}]==]
     EXE [==[$<TARGET_FILE:${name}>]==]
     WORKDIR [==[${CMAKE_CURRENT_SOURCE_DIR}]==]
     LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_cases.json]==]
-    TIMEOUT 1800 ${serial} ${cost} ${split}
+    TIMEOUT 1800 SKIP_EXIT ${DMS_TEST_SKIPPED_EXIT} ${serial} ${cost} ${split}
     ENV${args})
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
@@ -498,5 +504,5 @@ function(dms_xvfb_test name program filter)
                    --gtest_filter=${filter}
            WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${DMS_TEST_ENV};QT_QPA_PLATFORM=xcb"
-                       TIMEOUT 300)
+                       TIMEOUT 300 SKIP_RETURN_CODE ${DMS_TEST_SKIPPED_EXIT})
 endfunction()

@@ -6,11 +6,14 @@
 # which a '[' or ';' in a name would cut short without a word. A program that cannot be listed,
 # or whose listing cannot be read, gets a test that fails and says why.
 #
+# SKIP_EXIT is the code the program exits with when it skipped a case and failed none: its test
+# shows as skipped.
+#
 # dms_add_test_suites(PROGRAM name CMAKE cmake EXE path WORKDIR dir LIST file TIMEOUT s
-#                     [RUN_SERIAL] [COST s] [SPLIT suite ...] [ENV var=value ...])
+#                     [SKIP_EXIT code] [RUN_SERIAL] [COST s] [SPLIT suite ...] [ENV var=value ...])
 function(dms_add_test_suites)
-  cmake_parse_arguments(A "RUN_SERIAL" "PROGRAM;CMAKE;EXE;WORKDIR;LIST;TIMEOUT;COST" "ENV;SPLIT"
-                        ${ARGN})
+  cmake_parse_arguments(A "RUN_SERIAL" "PROGRAM;CMAKE;EXE;WORKDIR;LIST;TIMEOUT;COST;SKIP_EXIT"
+                        "ENV;SPLIT" ${ARGN})
   if(NOT EXISTS "${A_EXE}")
     add_test("${A_PROGRAM}_NOT_BUILT" "${A_EXE}")
     return()
@@ -88,6 +91,9 @@ function(dms_test_suites_add entry filter suite)
   add_test("${test}" "${A_EXE}" "--gtest_filter=${filter}")
   set_tests_properties("${test}" PROPERTIES WORKING_DIRECTORY "${A_WORKDIR}"
                        ENVIRONMENT "${A_ENV}" TIMEOUT ${A_TIMEOUT})
+  if(NOT A_SKIP_EXIT STREQUAL "")
+    set_tests_properties("${test}" PROPERTIES SKIP_RETURN_CODE ${A_SKIP_EXIT})
+  endif()
   # A suite whose name ends in "Serial" (many processes whose timing is the property under
   # test) runs alone.
   if(A_RUN_SERIAL OR suite MATCHES "Serial$")

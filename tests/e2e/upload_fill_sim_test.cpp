@@ -313,6 +313,29 @@ CutStream lead_commands(const ModelRow& row)
 
 class UploadFillLeads : public testing::TestWithParam<SimModelId> {};
 
+// The same on the models whose uploads have '#' commands.
+class UploadFillHashLeads : public testing::TestWithParam<SimModelId> {};
+
+constexpr SimModelId LEAD_MODELS[] = {SIM_ZOLT436_D, SIM_LOM436_D, SIM_LOM450_E, SIM_LOM450K_E};
+
+std::vector<SimModelId> hash_models()
+{
+    std::vector<SimModelId> ids;
+    for (const SimModelId id : LEAD_MODELS)
+        if (model_row(id).hash_introducer)
+            ids.push_back(id);
+    return ids;
+}
+
+std::string model_test_name(const testing::TestParamInfo<SimModelId>& info)
+{
+    std::string name = model_row(info.param).name;
+    for (char& c : name)
+        if (!isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
 TEST_P(UploadFillLeads, KeepTheRateAndWaitNot)
 {
     const ModelRow& row = model_row(GetParam());
@@ -322,11 +345,9 @@ TEST_P(UploadFillLeads, KeepTheRateAndWaitNot)
 
 // A rate number cut after its '$': the fill's number is its digits, the index of the line's rate
 // read in hexadecimal (a carriage return alone would end it as 0: 1200 baud).
-TEST_P(UploadFillLeads, AHexadecimalRateCutAfterItsDollarKeepsTheRate)
+TEST_P(UploadFillHashLeads, AHexadecimalRateCutAfterItsDollarKeepsTheRate)
 {
     const ModelRow& row = model_row(GetParam());
-    if (!row.hash_introducer)
-        GTEST_SKIP() << row.name << " has no '#' commands";
     CutStream s;
     s.add("#+$");
     s.add(std::to_string(baud_index(row.baud_default)), false);
@@ -334,15 +355,9 @@ TEST_P(UploadFillLeads, AHexadecimalRateCutAfterItsDollarKeepsTheRate)
     check_cuts(s.bytes, s.cuts, row.id, row.name, true);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, UploadFillLeads,
-                         testing::Values(SIM_ZOLT436_D, SIM_LOM436_D, SIM_LOM450_E, SIM_LOM450K_E),
-                         [](const auto& info) {
-                             std::string name = model_row(info.param).name;
-                             for (char& c : name)
-                                 if (!isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Models, UploadFillLeads, testing::ValuesIn(LEAD_MODELS), model_test_name);
+INSTANTIATE_TEST_SUITE_P(Models, UploadFillHashLeads, testing::ValuesIn(hash_models()),
+                         model_test_name);
 
 INSTANTIATE_TEST_SUITE_P(Examples, UploadFillOnSimulator,
                          testing::Values(FillExample{"zolt", "demo.lmc", "demo.EEP", SIM_ZOLT436_D},

@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """Checks that every case each test program lists (disabled ones aside) is run by some CTest
 test: the program's own JSON listing against the gtest filters of the tests `ctest` would run
-(`ctest --show-only=json-v1`). Each program is listed with the environment and in the folder of
-its tests. Prints each case no test runs, and each program it could not list, and exits 1 when
-there is one.
+(`ctest --show-only=json-v1`). A test runs a program whose command holds it, first or after a
+command that starts it (scripts/xvfb-test.sh under an X server of its own); a test marked
+DISABLED runs nothing. Each program is listed with the environment, in the folder and through
+the commands before it of one of its tests (one that starts it itself where there is one).
+Prints each case no test runs, and each program it could not list, and exits 1 when there is
+one.
 
   every_case_run.py <ctest> <build folder> <test program> ...
 """
@@ -42,9 +45,19 @@ def ctest_tests(ctest, build):
 
 
 def program_tests(tests, program):
-    """The tests whose command runs the program."""
+    """The tests whose command runs the program, each with the place of the program in it: first,
+    or after the command that starts it, with only gtest's options after it (this check's own
+    test names the programs, and runs none of them)."""
     real = os.path.realpath(program)
-    return [t for t in tests if t.get("command") and os.path.realpath(t["command"][0]) == real]
+    found = []
+    for t in tests:
+        command = t.get("command") or []
+        at = next((i for i, a in enumerate(command)
+                   if os.path.isabs(a) and os.path.realpath(a) == real and
+                   (i == 0 or all(o.startswith("--gtest_") for o in command[i + 1:]))), None)
+        if at is not None:
+            found.append((t, at))
+    return found
 
 
 def test_property(test, name, default):
@@ -56,10 +69,14 @@ def test_property(test, name, default):
 
 def listed_cases(program, test, folder):
     """The enabled cases ("Suite.Case") of the program's own listing, run as its test runs it
-    (the environment and folder of the test when it has one); a fault's text when it fails."""
+    (the environment, folder and commands before it of the test, (test, place), when it has
+    one); a fault's text when it fails."""
     env = dict(os.environ)
     cwd = None
+    before = []
     if test:
+        test, at = test
+        before = test["command"][:at]
         for item in test_property(test, "ENVIRONMENT", []):
             key, _, value = item.partition("=")
             env[key] = value
@@ -67,7 +84,7 @@ def listed_cases(program, test, folder):
     out = os.path.join(folder, os.path.basename(program) + ".json")
     try:
         # The text listing on its output may hold any bytes a parameter prints.
-        run = subprocess.run([program, "--gtest_list_tests", "--gtest_output=json:" + out],
+        run = subprocess.run(before + [program, "--gtest_list_tests", "--gtest_output=json:" + out],
                              cwd=cwd, env=env, stdout=subprocess.DEVNULL,
                              stderr=subprocess.PIPE, text=True, errors="replace",
                              timeout=LIST_TIMEOUT, check=False)
@@ -92,9 +109,10 @@ def listed_cases(program, test, folder):
 def check_program(tests, program, folder):
     """The faults of one program: each case no test runs, or why it could not be listed."""
     mine = program_tests(tests, program)
-    filters = [a[len("--gtest_filter="):] for t in mine for a in t["command"][1:]
+    filters = [a[len("--gtest_filter="):] for t, at in mine
+               if not test_property(t, "DISABLED", False) for a in t["command"][at + 1:]
                if a.startswith("--gtest_filter=")]
-    cases = listed_cases(program, mine[0] if mine else None, folder)
+    cases = listed_cases(program, min(mine, key=lambda m: m[1], default=None), folder)
     if isinstance(cases, str):
         return [cases]
     return [f"{program}: {case} is run by no test" for case in cases

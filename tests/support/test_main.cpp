@@ -9,6 +9,10 @@
 // fresh process of fresh_process.h) and still runs cannot keep CTest's output pipe open.
 //
 // DMS_TEST_CASE_TIMEOUT (seconds, default 300) sets the deadline; 0 switches it off.
+//
+// A run that skipped a case (GTEST_SKIP) and failed none exits with DMS_TEST_SKIPPED_EXIT, which
+// CTest shows as skipped (its SKIP_RETURN_CODE): a case that did not run is not shown as passed.
+// A failure, a crash or a sanitizer's report at the exit still fails the run.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -240,5 +244,8 @@ int main(int argc, char** argv)
         // The listener list owns the listener; the watch it reports to outlives it.
         testing::UnitTest::GetInstance()->listeners().Append(new CaseDeadline(watch_start(limit)));
     }
-    return fresh_process_end(RUN_ALL_TESTS());
+    const int result = fresh_process_end(RUN_ALL_TESTS());
+    if (result == 0 && testing::UnitTest::GetInstance()->skipped_test_count() > 0)
+        return DMS_TEST_SKIPPED_EXIT;
+    return result;
 }

@@ -475,6 +475,54 @@ TEST(UploadFill, AWindowGoingOverLongRunsGivesEachStretchItsFill)
     }
 }
 
+// Where a long number's digits run over whole blocks of the window's table and end at or about
+// the last place of one (then ',' and more numbers, ';', a line's end, a '$' number), the places
+// right after them need what a reading of their own gives (no number in its digits after a ','):
+// asked alone of a window that read nothing yet, right after a place within the digits, and as
+// a send's stretches move on over them.
+TEST(UploadFill, AWindowGivesThePlacesRightAfterALongNumbersDigitsTheirOwnFill)
+{
+    {
+        // The places after the ',': the numbers not begun, none in its digits.
+        Bytes s;
+        add(s, std::string(80, 'a') + "#BR" + std::string(300, '7') + ",12," +
+                   std::string(150, '3') + ";");
+        const UploadFill after_comma{.numbers = 2};
+        EXPECT_EQ(upload_fill_for(s, 384, 384), after_comma);
+        EXPECT_EQ(UploadWindow(s).fill(384, 384), after_comma);
+        EXPECT_EQ(UploadWindow(s).fill_at(384), after_comma);
+        UploadWindow window(s);
+        EXPECT_EQ(window.fill(300, 383), (UploadFill{.numbers = 2, .ends_number = true}));
+        EXPECT_EQ(window.fill(384, 384), after_comma);
+    }
+    // The digits' ends pass the last places of two of the table's blocks (128 places each).
+    for (size_t digits = 100; digits <= 420; ++digits) {
+        for (const char* after : {",12,3333333333;", ";", "\r", ",$1F,7;"}) {
+            Bytes s;
+            add(s, std::string(80, 'a') + "#BR" + std::string(digits, '7') + after);
+            add(s, "plain text");
+            const PlaceFills places(s);
+            const size_t end = 83 + digits;  // the place after the last digit
+            SCOPED_TRACE(testing::Message() << digits << " digits, then " << after);
+            for (size_t n = end - 1; n <= end + 2; ++n) {
+                ASSERT_EQ(UploadWindow(s).fill(n, n), places.point[n]) << n;
+                ASSERT_EQ(UploadWindow(s).fill(n, n + 1), places.most(n, n + 1)) << n;
+                ASSERT_EQ(UploadWindow(s).fill_at(n), places.point[n]) << n;
+            }
+            UploadWindow alone(s);
+            for (size_t n = 0; n <= s.size(); ++n)
+                ASSERT_EQ(alone.fill(n, n), places.point[n]) << n;
+            for (const size_t width : {size_t(1), size_t(40)}) {
+                UploadWindow send(s);
+                for (size_t hi = 0; hi <= s.size(); ++hi) {
+                    const size_t lo = hi - std::min(hi, width);
+                    ASSERT_EQ(send.fill(lo, hi), places.most(lo, hi)) << lo << ".." << hi;
+                }
+            }
+        }
+    }
+}
+
 // A stream with longer '#' commands than an upload holds (more numbers than a command is taken
 // to have, decimal and hexadecimal, a '$' alone, spaces), unknown ESC commands that take the
 // first bytes of what follows, and what mixed_stream holds.

@@ -1,5 +1,6 @@
-// The test programs' own frame: a part of a case in a fresh process (fresh_process.h), and a
-// case's deadline that ends all the case started (test_main.cpp).
+// The test programs' own frame: a part of a case in a fresh process (fresh_process.h), a case's
+// deadline that ends all the case started, and the code of a run that skipped a case
+// (test_main.cpp).
 #include "fresh_process.h"
 
 #include <sched.h>
@@ -117,6 +118,43 @@ TEST(CaseDeadline, EndsAllTheCaseStarted)
         120000);
     EXPECT_TRUE(run.closed) << run.output;
     EXPECT_EQ(run.exit, 3) << run.output;
+}
+
+// Run by the next test: a case that skips, one that fails and one that passes.
+TEST(DISABLED_Outcome, Skips)
+{
+    GTEST_SKIP() << "skipped on purpose";
+}
+
+TEST(DISABLED_Outcome, Fails)
+{
+    ADD_FAILURE() << "failed on purpose";
+}
+
+TEST(DISABLED_Outcome, Passes) {}
+
+// A run that skipped a case and failed none ends with the code CTest shows as skipped; a
+// failure beside a skip still fails it.
+TEST(SkippedExit, ASkipEndsTheRunAsSkippedUnlessACaseFailed)
+{
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const struct {
+        const char* cases;
+        int exit;
+    } runs[] = {
+        {"Skips", DMS_TEST_SKIPPED_EXIT},
+        {"Skips:DISABLED_Outcome.Passes", DMS_TEST_SKIPPED_EXIT},
+        {"Skips:DISABLED_Outcome.Fails", 1},
+        {"Passes", 0},
+    };
+    for (const auto& r : runs) {
+        const PipedRun run =
+            piped_run({self, std::string("--gtest_filter=DISABLED_Outcome.") + r.cases,
+                       "--gtest_also_run_disabled_tests"},
+                      "", 120000);
+        EXPECT_TRUE(run.closed) << r.cases;
+        EXPECT_EQ(run.exit, r.exit) << r.cases << "\n" << run.output;
+    }
 }
 
 }  // namespace

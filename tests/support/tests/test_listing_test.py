@@ -7,6 +7,7 @@ listing options as a gtest program does, with names and parameters no real one w
 """
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -18,10 +19,21 @@ TOP = os.path.dirname(os.path.dirname(SUPPORT))
 CMAKE, CTEST = None, None
 
 # Writes the listing kept beside it as its JSON listing, and its text listing to stdout, then
-# ends with the code kept beside it.
+# ends with the code kept beside it. Run for a filter's cases, it ends with the code kept for the
+# filter (0 where none is). Where a mark beside it says so, it runs only as the wrapper starts it.
 PROGRAM = r"""#!/usr/bin/env python3
 import json, os, sys
 here = os.path.dirname(os.path.abspath(__file__))
+if os.path.exists(os.path.join(here, "wrapped_only")) and os.environ.get("DMS_WRAPPED") != "1":
+    sys.exit(5)
+if "--gtest_list_tests" not in sys.argv:
+    try:
+        with open(os.path.join(here, "run.json"), encoding="utf-8") as f:
+            codes = json.load(f)
+    except FileNotFoundError:
+        codes = {}
+    filters = [a[len("--gtest_filter="):] for a in sys.argv if a.startswith("--gtest_filter=")]
+    sys.exit(max([codes.get(f, 0) for f in filters], default=0))
 with open(os.path.join(here, "listing.txt"), encoding="utf-8") as f:
     text = f.read()
 for arg in sys.argv[1:]:
@@ -40,6 +52,14 @@ except Exception:
 with open(os.path.join(here, "code.txt"), encoding="utf-8") as f:
     sys.exit(int(f.read()))
 """
+
+# Starts the command it is given, as scripts/xvfb-test.sh does under an X server of its own.
+WRAPPER = """#!/bin/sh
+DMS_WRAPPED=1 exec "$@"
+"""
+
+# The code a test program exits with when it skipped a case and failed none.
+SKIPPED_EXIT = 77
 
 
 def listing(suites):
@@ -77,12 +97,28 @@ class Listing(unittest.TestCase):
                 include([==[{TOP}/cmake/DmsTestSuites.cmake]==])
                 dms_add_test_suites(PROGRAM fake_tests CMAKE [==[{CMAKE}]==]
                     EXE [==[{self.program}]==] WORKDIR [==[{self.folder}]==]
-                    LIST [==[{self.kept}]==] TIMEOUT 77 SPLIT Split
+                    LIST [==[{self.kept}]==] TIMEOUT 77 SKIP_EXIT {SKIPPED_EXIT} SPLIT Split
                     ENV [==[DMS_A=1]==] [==[DMS_B=2]==])
                 """))
 
     def tearDown(self):
         self.dir.cleanup()
+
+    def add_to_tests(self, text):
+        """Adds CMake commands to those CTest reads."""
+        with open(os.path.join(self.folder, "CTestTestfile.cmake"), "a", encoding="utf-8") as f:
+            f.write(textwrap.dedent(text))
+
+    def add_wrapped_test(self, name, gtest_filter):
+        """A test that runs the program through the wrapper."""
+        wrapper = os.path.join(self.folder, "wrapper")
+        with open(wrapper, "w", encoding="utf-8") as f:
+            f.write(WRAPPER)
+        os.chmod(wrapper, 0o755)
+        self.add_to_tests(f"""\
+            add_test({name} [==[{wrapper}]==] [==[{self.program}]==]
+                     [==[--gtest_filter={gtest_filter}]==])
+            """)
 
     def answer(self, text, code=0):
         for name, content in (("listing.txt", text), ("code.txt", str(code))):
@@ -122,6 +158,7 @@ class Listing(unittest.TestCase):
             self.assertEqual(props["WORKING_DIRECTORY"], self.folder, name)
             self.assertEqual(props.get("COST"), 60 if "Split." in name else None, name)
             self.assertEqual(props.get("RUN_SERIAL", False), name.endswith("Serial"), name)
+            self.assertEqual(props["SKIP_RETURN_CODE"], SKIPPED_EXIT, name)
         check = self.check()
         self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
 
@@ -150,7 +187,8 @@ class Listing(unittest.TestCase):
                 self.assertEqual([f for f in os.listdir(self.folder) if f.endswith(".new")], [])
                 run = self.run_tests()
                 self.assertNotEqual(run.returncode, 0)
-                self.assertIn(why, run.stdout)
+                # CMake wraps the message's lines where they grow long (a long folder's path).
+                self.assertIn(why, " ".join(run.stdout.split()))
                 self.assertNotEqual(self.check().returncode, 0)
 
     def test_the_check_names_a_case_no_filter_picks(self):
@@ -162,6 +200,60 @@ class Listing(unittest.TestCase):
         self.assertIn("Da-sh.x is run by no test", check.stdout)
         self.assertNotIn("Plain", check.stdout)
         self.assertNotIn("DISABLED_y", check.stdout)
+
+    def test_the_check_counts_the_cases_of_the_tests_that_run_and_only_those(self):
+        self.answer(listing({"Plain": [("One", ""), ("Two", "")], "Da-sh": [("x", "")],
+                             "Last": [("One", "")]}))
+        self.add_to_tests("""\
+            set_tests_properties([==[fake_tests/Plain]==] PROPERTIES DISABLED TRUE)
+            """)
+        check = self.check()
+        self.assertEqual(check.returncode, 1)
+        for case in ("Plain.One", "Plain.Two", "Da-sh.x"):
+            self.assertIn(case + " is run by no test", check.stdout)
+        self.assertNotIn("Last", check.stdout)
+        # A test that runs the program through a command that starts it (under an X server of
+        # its own) runs the cases its filter picks, unless it is disabled too.
+        self.add_wrapped_test("fake_wrapped", "Da?sh.*:Plain.*")
+        check = self.check()
+        self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
+        self.add_to_tests("""\
+            set_tests_properties(fake_wrapped PROPERTIES DISABLED TRUE)
+            """)
+        check = self.check()
+        self.assertEqual(check.returncode, 1)
+        for case in ("Plain.One", "Plain.Two", "Da-sh.x"):
+            self.assertIn(case + " is run by no test", check.stdout)
+
+    def test_a_program_that_only_a_wrapped_test_runs_is_listed_through_its_wrapper(self):
+        self.answer(listing({"Da-sh": [("x", ""), ("y", "")]}))
+        with open(os.path.join(self.folder, "wrapped_only"), "w", encoding="utf-8"):
+            pass
+        with open(os.path.join(self.folder, "CTestTestfile.cmake"), "w", encoding="utf-8"):
+            pass
+        self.add_wrapped_test("fake_wrapped", "Da?sh.x")
+        # A test that names the program among arguments of its own (as the check's own test
+        # does) does not run it.
+        self.add_to_tests(f"""\
+            add_test(names_it [==[{CMAKE}]==] -E echo [==[{self.program}]==] other
+                     [==[--gtest_filter=Da?sh.y]==])
+            """)
+        check = self.check()
+        self.assertEqual(check.returncode, 1)
+        self.assertEqual(check.stdout.splitlines()[:-1],
+                         [self.program + ": Da-sh.y is run by no test"], check.stdout)
+
+    def test_a_test_that_skipped_a_case_shows_as_skipped_and_a_failure_still_fails(self):
+        self.answer(listing({"Skips": [("One", "")], "Fails": [("One", "")],
+                             "Passes": [("One", "")]}))
+        with open(os.path.join(self.folder, "run.json"), "w", encoding="utf-8") as f:
+            json.dump({"Skips.*": SKIPPED_EXIT, "Fails.*": 1}, f)
+        run = self.run_tests()
+        self.assertNotEqual(run.returncode, 0)
+        # "1/3 Test #1: fake_tests/Skips .........***Skipped   0.20 sec"
+        shown = dict(re.findall(r"Test +#\d+: fake_tests/(\w+) \.+[ *]*(\w+)", run.stdout))
+        self.assertEqual(shown, {"Skips": "Skipped", "Fails": "Failed", "Passes": "Passed"},
+                         run.stdout)
 
 
 if __name__ == "__main__":
