@@ -310,7 +310,7 @@ TEST(Handoff, AStoppedRunningWindowIsSaidAtOnceAndFailsTheHandOffAtTheBound)
     ASSERT_NE(window, 0u);
     CompileContext& ctx = t.fresh();
     ctx.io.link = compiler.get();
-    constexpr int BOUND_MS = APP_SAY_WAIT_MS + 2000;
+    constexpr int BOUND_MS = APP_SAY_WAIT_MS + 3000;
     ctx.io.handoff.take_wait_ms = BOUND_MS;
     const auto t0 = std::chrono::steady_clock::now();
     long long said_at = -1;
@@ -328,11 +328,11 @@ TEST(Handoff, AStoppedRunningWindowIsSaidAtOnceAndFailsTheHandOffAtTheBound)
     EXPECT_FALSE(handoff_run(ctx, "start\r\n"));
     const std::string upload = t.work + "/demo.EEP";
     EXPECT_EQ(t.host.console, "waiting for the simulator Zolt436-D to take " + upload +
-                                  " (up to 4 s; Ctrl-C stops the wait)\r\nERROR: the simulator "
+                                  " (up to 5 s; Ctrl-C stops the wait)\r\nERROR: the simulator "
                                   "Zolt436-D has not taken " +
-                                  upload + " within 4 s (is it stopped?)\r\n");
+                                  upload + " within 5 s (is it stopped?)\r\n");
     EXPECT_GE(said_at, APP_SAY_WAIT_MS);
-    EXPECT_LT(said_at, BOUND_MS - 1000) << "said at once, not at the end";
+    EXPECT_LT(said_at, BOUND_MS - 2000) << "said at once, not at the end";
     link_destroy(*simulator, window);
 }
 

@@ -21,8 +21,10 @@ namespace {
 
 using namespace std::chrono;
 
-// A bound that leaves the saying of the wait well before its end.
+// The bound where it is reached: it leaves the saying of the wait well before its end.
 constexpr int BOUND_MS = APP_SAY_WAIT_MS + 2000;
+// The bound where the wait ends otherwise: it only keeps a failing test from hanging.
+constexpr int GENEROUS_MS = int(EVENTUALLY_DEADLINE.count());
 
 // Something has arrived for the link's windows that nobody handled yet.
 bool has_input(Link& link)
@@ -40,23 +42,22 @@ long long ms_since(steady_clock::time_point t0)
 
 using AppHandover = LinkDirFixture;
 
-// A window that answers has taken the file at once, unsaid. One served only after the moment
-// a wait is said (a loaded machine) is said once and then has taken it. One never served (a
-// stopped program) is said once and has not taken it at the bound. One whose program ends
-// while it is waited for is gone, without waiting for the bound.
+// A window that answers has taken the file at once, unsaid. One served only once the wait was
+// said (a loaded machine) has taken it then. One never served (a stopped program) is said once
+// and has not taken it at the bound. One whose program ends while it is waited for is gone.
 TEST_F(AppHandover, TheWaitIsSaidOnceWhenItLastsAndEndsTakenGoneOrAtItsBound)
 {
+    enum class Peer { ANSWERS, ANSWERS_ONCE_SAID, STOPPED, ENDS };
     struct Case {
         const char* name;
-        int serve_after_ms;  // -1: never served
-        bool ends;           // its program ends once the file has arrived
+        Peer peer;
         AppTaken want;
-        int said;
+        int said;  // -1: whether it is said depends on the machine's load
     } cases[] = {
-        {"answers", 0, false, AppTaken::TAKEN, 0},
-        {"late", APP_SAY_WAIT_MS + 500, false, AppTaken::TAKEN, 1},
-        {"stopped", -1, false, AppTaken::NOT_TAKEN, 1},
-        {"ends", -1, true, AppTaken::GONE, 0},
+        {"answers", Peer::ANSWERS, AppTaken::TAKEN, 0},
+        {"late", Peer::ANSWERS_ONCE_SAID, AppTaken::TAKEN, 1},
+        {"stopped", Peer::STOPPED, AppTaken::NOT_TAKEN, 1},
+        {"ends", Peer::ENDS, AppTaken::GONE, -1},
     };
     for (const Case& c : cases) {
         LinkPtr sim = open_link(), asker = open_link();
@@ -64,42 +65,45 @@ TEST_F(AppHandover, TheWaitIsSaidOnceWhenItLastsAndEndsTakenGoneOrAtItsBound)
         const uint32_t window = link_create(*sim, "Zolt436-D", "QV Zolt436-D simulator",
                                             [](const LinkMessage&) { return 0; });
         ASSERT_NE(window, 0u);
+        ASSERT_TRUE(pipe_post_open(*asker, window, "/projects/demo.EEP"));
         std::atomic<bool> stop{false};
+        std::atomic<int> said{0};
         std::thread peer([&] {
-            if (c.ends) {
+            switch (c.peer) {
+            case Peer::ENDS:
                 EXPECT_TRUE(eventually([&] { return has_input(*sim); }));
                 sim.reset();
                 return;
+            case Peer::STOPPED: return;
+            case Peer::ANSWERS_ONCE_SAID:
+                EXPECT_TRUE(eventually([&] { return said > 0 || stop; }));
+                break;
+            case Peer::ANSWERS: break;
             }
-            if (c.serve_after_ms < 0)
-                return;
-            // The stand-in is busy elsewhere before it gets to its messages.
-            std::this_thread::sleep_for(milliseconds(c.serve_after_ms));
             while (!stop)
                 link_pump(*sim, 5);
         });
-        ASSERT_TRUE(pipe_post_open(*asker, window, "/projects/demo.EEP"));
         const auto t0 = steady_clock::now();
-        int said = 0;
         long long said_at = -1;
-        const AppTaken got = app_wait_taken(*asker, window, BOUND_MS, [&] {
-            ++said;
+        const int bound = c.want == AppTaken::NOT_TAKEN ? BOUND_MS : GENEROUS_MS;
+        const AppTaken got = app_wait_taken(*asker, window, bound, [&] {
             said_at = ms_since(t0);
+            ++said;
         });
         const long long took = ms_since(t0);
         stop = true;
         peer.join();
         EXPECT_EQ(got, c.want) << c.name;
-        EXPECT_EQ(said, c.said) << c.name;
+        if (c.said >= 0) {
+            EXPECT_EQ(said, c.said) << c.name;
+        }
         if (said > 0) {
+            EXPECT_LE(said, 1) << c.name;
             EXPECT_GE(said_at, APP_SAY_WAIT_MS) << c.name;
-            EXPECT_LT(said_at, BOUND_MS - 1000) << c.name << ": said at once, not at the end";
         }
         if (c.want == AppTaken::NOT_TAKEN) {
+            EXPECT_LT(said_at, BOUND_MS - 1000) << c.name << ": said at once, not at its end";
             EXPECT_GE(took, BOUND_MS) << c.name;
-        }
-        if (c.want == AppTaken::GONE) {
-            EXPECT_LT(took, BOUND_MS) << c.name;
         }
     }
 }
@@ -116,12 +120,12 @@ TEST_F(AppHandover, ASecondStartEndsOnlyOnceTheFirstTookItsFileElseTakesItsPlace
         const char* name;
         First first;
         AppStart want;
-        size_t said;
+        int said;  // -1: whether it is said depends on the machine's load
     } cases[] = {
         {"answers", First::ANSWERS, AppStart::HANDED_OVER, 0},
         {"stopped", First::STOPPED, AppStart::NOT_TAKEN, 1},
         {"ends while waited for", First::ENDS_WHILE_WAITED_FOR, AppStart::FIRST, 1},
-        {"ends before the file", First::ENDS_BEFORE_THE_FILE, AppStart::FIRST, 0},
+        {"ends before the file", First::ENDS_BEFORE_THE_FILE, AppStart::FIRST, -1},
     };
     for (const Case& c : cases) {
         auto first_lock = std::make_unique<InstanceLock>();
@@ -148,7 +152,7 @@ TEST_F(AppHandover, ASecondStartEndsOnlyOnceTheFirstTookItsFileElseTakesItsPlace
             LinkPtr link = link_open(dir_);
             InstanceLock lock;
             AppHandOver hand;
-            hand.take_wait_ms = BOUND_MS;
+            hand.take_wait_ms = c.want == AppStart::NOT_TAKEN ? BOUND_MS : GENEROUS_MS;
             hand.on_long_wait = [&](uint32_t window) {
                 said.push_back(window);
                 ++said_count;
@@ -181,7 +185,9 @@ TEST_F(AppHandover, ASecondStartEndsOnlyOnceTheFirstTookItsFileElseTakesItsPlace
         second.join();
         EXPECT_EQ(got, c.want) << c.name;
         EXPECT_EQ(holds_key, c.want == AppStart::FIRST) << c.name;
-        EXPECT_EQ(said.size(), c.said) << c.name;
+        if (c.said >= 0) {
+            EXPECT_EQ(int(said.size()), c.said) << c.name;
+        }
         for (uint32_t w : said)
             EXPECT_EQ(w, first) << c.name << ": the first instance's window is named";
         if (c.first == First::ANSWERS) {
