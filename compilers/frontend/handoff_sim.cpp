@@ -25,7 +25,7 @@ std::string program_dir(const CompileContext& ctx)
 HandoffHost host_for(CompileContext& ctx)
 {
     HandoffHost host = ctx.io.handoff;
-    HandoffHost system = handoff_system_host(ctx.io.link);
+    HandoffHost system = handoff_system_host(ctx.io.link, host.take_wait_ms);
     if (!host.find_program)
         host.find_program = system.find_program;
     if (!host.launch)
@@ -33,6 +33,42 @@ HandoffHost host_for(CompileContext& ctx)
     if (!host.open_in_window)
         host.open_in_window = system.open_in_window;
     return host;
+}
+
+HandoffOpen open_of(AppTaken taken)
+{
+    switch (taken) {
+    case AppTaken::TAKEN: return HandoffOpen::TAKEN;
+    case AppTaken::GONE: return HandoffOpen::GONE;
+    case AppTaken::NOT_TAKEN: return HandoffOpen::NOT_TAKEN;
+    case AppTaken::STOPPED: return HandoffOpen::STOPPED;
+    }
+    return HandoffOpen::NOT_TAKEN;
+}
+
+// A hand-off to the running simulator window that it did not take: said on every channel.
+bool not_taken(CompileContext& ctx, HandoffOpen open, const std::string& model,
+               const std::string& upload, int wait_ms)
+{
+    std::string said;
+    switch (open) {
+    case HandoffOpen::GONE:
+        said = text_format("ERROR: the simulator %s ended before it took %s\r\n", model.c_str(),
+                           upload.c_str());
+        break;
+    case HandoffOpen::STOPPED:
+        said = text_format("ERROR: the wait for the simulator %s to take %s was stopped\r\n",
+                           model.c_str(), upload.c_str());
+        break;
+    default:
+        said = text_format("ERROR: the simulator %s has not taken %s within %s (is it "
+                           "stopped?)\r\n",
+                           model.c_str(), upload.c_str(), app_wait_words(wait_ms).c_str());
+        break;
+    }
+    report_output(ctx, said, REPORT_ALL);
+    wait_for_return(ctx);
+    return false;
 }
 
 // The upload file's full path where it lies: the run may spell a folder in another letter
@@ -47,31 +83,35 @@ std::string upload_on_disk(const CompileContext& ctx)
 
 }  // namespace
 
-HandoffHost handoff_system_host(Link* link)
+HandoffHost handoff_system_host(Link* link, int take_wait_ms)
 {
     HandoffHost host;
+    host.take_wait_ms = take_wait_ms;
     host.find_program = [](const std::string& program) {
         PathResult found = proc_find_program(program, path_dir_part(program));
         return found.ok() ? found.path : std::string();
     };
-    host.launch = [link](const std::string& program, const std::vector<std::string>& args) {
-        return app_launch_watched(link, program, args);
+    host.launch = [link](const std::string& program, const std::vector<std::string>& args,
+                         const HandoffSaid& on_long_wait) {
+        return app_launch_watched(link, program, args, APP_UP_WAIT_MS, on_long_wait);
     };
-    host.open_in_window = [link](const std::string& cls, const std::string& text) {
+    host.open_in_window = [link, take_wait_ms](const std::string& cls, const std::string& text,
+                                               const HandoffSaid& on_long_wait) {
         if (!link)
-            return false;
+            return HandoffOpen::NO_WINDOW;
         uint32_t window = app_find_class(*link, cls);
         if (window == 0)
-            return false;
+            return HandoffOpen::NO_WINDOW;
         app_bring_to_front(*link, window);
         // Done once the simulator has taken the file in: a programming over COM that follows
         // finds its port waiting for the upload, not racing it. A simulator on a loaded
         // machine may take seconds to get to it, and one that took it after the programming
         // began would hold the module's answers back until its own upload is done and then
-        // drop the questions: it is waited for however long that takes (the bound is against
-        // a hang).
-        return pipe_post_open(*link, window, text) &&
-               pipe_wait_handled(*link, window, HANDOFF_TAKEN_WAIT_MS);
+        // drop the questions: it is waited for however long that takes, up to the bound (a
+        // stopped or hanging simulator), and a long wait is said.
+        if (!pipe_post_open(*link, window, text))
+            return link_alive(*link, window) ? HandoffOpen::NOT_TAKEN : HandoffOpen::GONE;
+        return open_of(app_wait_taken(*link, window, take_wait_ms, on_long_wait));
     };
     return host;
 }
@@ -117,7 +157,14 @@ bool handoff_run(CompileContext& ctx, const char* start_message)
             return false;
         }
         report_output(ctx, text_format("%s %s\r\n", file.c_str(), upload.c_str()), REPORT_ALL);
-        const AppLaunched started = host.launch(file, {upload});
+        // A simulator that takes long to come up, or a second one whose running simulator
+        // does not take the file, is said while the compile waits.
+        const AppLaunched started = host.launch(file, {upload}, [&] {
+            report_output(ctx,
+                          text_format("waiting for %s to show %s (Ctrl-C stops the wait)\r\n",
+                                      file.c_str(), upload.c_str()),
+                          REPORT_ALL);
+        });
         if (started.up == AppUp::NOT_STARTED) {
             report_output(
                 ctx,
@@ -148,7 +195,17 @@ bool handoff_run(CompileContext& ctx, const char* start_message)
         return true;
     }
     const std::string model = context_model_name(ctx);
-    if (!model.empty())
-        host.open_in_window(model, upload);
-    return true;
+    if (model.empty())
+        return true;
+    const HandoffOpen open = host.open_in_window(model, upload, [&] {
+        report_output(ctx,
+                      text_format("waiting for the simulator %s to take %s (up to %s; Ctrl-C "
+                                  "stops the wait)\r\n",
+                                  model.c_str(), upload.c_str(),
+                                  app_wait_words(host.take_wait_ms).c_str()),
+                      REPORT_ALL);
+    });
+    if (open == HandoffOpen::NO_WINDOW || open == HandoffOpen::TAKEN)
+        return true;
+    return not_taken(ctx, open, model, upload, host.take_wait_ms);
 }

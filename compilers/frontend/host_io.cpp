@@ -16,6 +16,7 @@
 #include "platform/file_io.h"
 #include "proglink/link_core.h"
 #include "platform/path.h"
+#include "applink/app_handover.h"
 #include "applink/pipe_post.h"
 
 namespace {
@@ -90,5 +91,6 @@ HostIO host_io_system(Link* link)
     std::error_code ec;
     io.work_dir = std::filesystem::current_path(ec).string();
     io.program_dir = path_program_dir();
+    io.handoff.take_wait_ms = app_take_wait_ms();
     return io;
 }

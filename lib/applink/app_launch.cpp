@@ -47,16 +47,11 @@ std::string end_words(const ProcWatch& w)
     return text_format("exit code %d", w.exit_code);
 }
 
-// "2 s", "200 ms".
-std::string wait_words(int ms)
-{
-    return ms % 1000 == 0 ? text_format("%d s", ms / 1000) : text_format("%d ms", ms);
-}
-
 }  // namespace
 
 AppLaunched app_launch_watched(Link* link, const std::string& program,
-                               const std::vector<std::string>& args, int wait_ms)
+                               const std::vector<std::string>& args, int wait_ms,
+                               const std::function<void()>& on_long_wait)
 {
     using namespace std::chrono;
     AppLaunched r;
@@ -70,7 +65,10 @@ AppLaunched app_launch_watched(Link* link, const std::string& program,
     }
     // The window is looked for as often as a second instance looks for the first one's.
     constexpr int LOOK_MS = 20;
-    const auto deadline = steady_clock::now() + milliseconds(wait_ms);
+    const auto start = steady_clock::now();
+    const auto deadline = start + milliseconds(wait_ms);
+    const auto say_at = start + milliseconds(APP_SAY_WAIT_MS);
+    bool said = !on_long_wait;
     r.up = AppUp::RUNNING;
     for (;;) {
         if (link && window_of(*link, w.pid)) {
@@ -79,7 +77,12 @@ AppLaunched app_launch_watched(Link* link, const std::string& program,
         }
         const long long left = std::max<long long>(
             0, duration_cast<milliseconds>(deadline - steady_clock::now()).count());
-        const int code = proc_watch_wait(w, int(link ? std::min<long long>(left, LOOK_MS) : left));
+        long long slice = link ? std::min<long long>(left, LOOK_MS) : left;
+        if (!said)
+            slice = std::min<long long>(
+                slice, std::max<long long>(
+                           0, duration_cast<milliseconds>(say_at - steady_clock::now()).count()));
+        const int code = proc_watch_wait(w, int(slice));
         if (code == 0) {
             r.up = AppUp::HANDED_OVER;
             break;
@@ -93,10 +96,14 @@ AppLaunched app_launch_watched(Link* link, const std::string& program,
         // Still running (or its end cannot be seen): up to the deadline or a noted signal.
         if (code != PROC_STILL_RUNNING || left == 0 || signal_noted()) {
             r.error = signal_noted() ? "the wait for it was stopped"
-                      : link         ? "no window of its own within " + wait_words(wait_ms)
+                      : link         ? "no window of its own within " + app_wait_words(wait_ms)
                              : "no program link to see its window on, and it did not end within " +
-                                   wait_words(wait_ms);
+                                   app_wait_words(wait_ms);
             break;
+        }
+        if (!said && steady_clock::now() >= say_at) {
+            said = true;
+            on_long_wait();
         }
     }
     return r;

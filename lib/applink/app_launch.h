@@ -3,6 +3,7 @@
 
 #include "applink/app_window.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,7 @@ enum class AppUp {
     FAILED,       // it ended with an error before its window appeared: error says how ("exit
                   // code 1"), output shows the last of what it wrote
     HANDED_OVER,  // it ended with exit code 0 before any window of its own appeared, as a
-                  // second instance does once the first one has its arguments
+                  // second instance does once the first one has taken its arguments
     WINDOW,       // its window is on the link
     RUNNING,      // it neither showed a window nor ended within the wait (or a noted signal
                   // ended the wait first): not known to have come up, error says so; it runs on
@@ -47,6 +48,9 @@ constexpr size_t APP_OUTPUT_MAX = 4096;
 // Starts program as app_launch does, its output kept aside, and waits until it is seen to have
 // come up or to have ended: a window of its process appears on link (nullptr: none can be
 // seen, only its end) or it ends; for at most wait_ms, less when an ending signal is noted
-// meanwhile (platform/signals.h).
+// meanwhile (platform/signals.h). When that has taken APP_SAY_WAIT_MS, on_long_wait (when
+// given) is called once, so that the caller says what it waits for (a second instance whose
+// first one does not take its file, say).
 AppLaunched app_launch_watched(Link* link, const std::string& program,
-                               const std::vector<std::string>& args, int wait_ms = APP_UP_WAIT_MS);
+                               const std::vector<std::string>& args, int wait_ms = APP_UP_WAIT_MS,
+                               const std::function<void()>& on_long_wait = {});

@@ -2,6 +2,8 @@
 
 #include "applink/pipe_post.h"
 
+#include <chrono>
+
 bool app_bring_to_front(Link& link, uint32_t window)
 {
     return link_activate(link, window);
@@ -64,18 +66,63 @@ int app_sim_com_port(Link& link, uint32_t window)
     return 0;
 }
 
-AppStart app_single_instance(Link& link, std::string_view key, std::string_view cls,
-                             std::string_view text, uint32_t code, InstanceLock& lock, int wait_ms)
+namespace {
+
+// After the first instance ended: this start takes the key once the ended program's lock is
+// free (true), or another start that took it first shows its window (false), within wait_ms.
+bool claim_after(Link& link, std::string_view key, std::string_view cls, uint32_t ended,
+                 InstanceLock& lock, int wait_ms)
 {
-    if (instance_claim(link, key, lock))
-        return AppStart::FIRST;
-    uint32_t first = instance_wait_owner(link, cls, wait_ms);
-    if (first == 0 || !app_bring_to_front(link, first))
-        return AppStart::FAILED;
-    if (!text.empty()) {
-        std::vector<LinkPost> msgs = pipe_text_messages(text, int(code));
-        if (!link_post_batch(link, first, msgs))
-            return AppStart::FAILED;
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + milliseconds(wait_ms);
+    for (;;) {
+        if (instance_claim(link, key, lock))
+            return true;
+        const uint32_t now_first = link_find_class(link, cls);
+        if ((now_first != 0 && now_first != ended) || steady_clock::now() >= deadline)
+            return false;
+        link_pump(link, 20);
     }
-    return AppStart::HANDED_OVER;
+}
+
+}  // namespace
+
+AppStart app_single_instance(Link& link, std::string_view key, std::string_view cls,
+                             std::string_view text, uint32_t code, InstanceLock& lock, int wait_ms,
+                             const AppHandOver& hand)
+{
+    // A first instance that ends while this start hands over frees the key; a few rounds at
+    // most, should others keep starting and ending meanwhile.
+    constexpr int ROUNDS = 4;
+    for (int round = 0; round < ROUNDS; ++round) {
+        if (instance_claim(link, key, lock))
+            return AppStart::FIRST;
+        const uint32_t first = instance_wait_owner(link, cls, wait_ms);
+        if (first == 0 || !app_bring_to_front(link, first)) {
+            // Its holder may have ended just now.
+            return instance_claim(link, key, lock) ? AppStart::FIRST : AppStart::FAILED;
+        }
+        if (text.empty())
+            return AppStart::HANDED_OVER;
+        AppTaken taken = AppTaken::GONE;
+        if (link_post_batch(link, first, pipe_text_messages(text, int(code)))) {
+            if (hand.take_wait_ms <= 0)
+                return AppStart::HANDED_OVER;
+            std::function<void()> said;
+            if (hand.on_long_wait)
+                said = [&] { hand.on_long_wait(first); };
+            taken = app_wait_taken(link, first, hand.take_wait_ms, said);
+        } else if (link_alive(link, first)) {
+            return AppStart::FAILED;
+        }
+        switch (taken) {
+        case AppTaken::TAKEN: return AppStart::HANDED_OVER;
+        case AppTaken::NOT_TAKEN:
+        case AppTaken::STOPPED: return AppStart::NOT_TAKEN;
+        case AppTaken::GONE: break;
+        }
+        if (claim_after(link, key, cls, first, lock, wait_ms))
+            return AppStart::FIRST;
+    }
+    return AppStart::FAILED;
 }

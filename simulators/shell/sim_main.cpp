@@ -29,8 +29,21 @@ int sim_main(const SimDescription& description, int argc, char** argv)
     ProgLinkFailure why;
     Link* link = link_global(&why);
     if (link) {
-        switch (app_single_instance(*link, row.name, row.name, fits ? command_line : "",
-                                    PIPE_TEXT_DROP, lock)) {
+        // Ended only once the running simulator has taken the file: one that does not take it
+        // (stopped, hanging) is said after a moment; one that ends meanwhile leaves the model
+        // to this start, which shows the file itself.
+        const std::string handed = fits ? command_line : "";
+        AppHandOver hand;
+        hand.take_wait_ms = app_take_wait_ms();
+        hand.on_long_wait = [&](uint32_t window) {
+            std::fprintf(stderr,
+                         "%s: waiting for the running %s (process %d) to take %s (up to %s; "
+                         "Ctrl-C stops the wait)\n",
+                         row.name, row.name, int(app_window_pid(*link, window)), handed.c_str(),
+                         app_wait_words(hand.take_wait_ms).c_str());
+        };
+        switch (app_single_instance(*link, row.name, row.name, handed, PIPE_TEXT_DROP, lock,
+                                    APP_WINDOW_WAIT_MS, hand)) {
         case AppStart::FIRST: break;
         case AppStart::HANDED_OVER:
             if (fits)
@@ -42,6 +55,13 @@ int sim_main(const SimDescription& description, int argc, char** argv)
             return 1;
         case AppStart::FAILED:
             std::fprintf(stderr, "%s: another instance runs but does not answer\n", row.name);
+            return 1;
+        case AppStart::NOT_TAKEN:
+            std::fprintf(stderr,
+                         "%s: the running %s has not taken %s within %s (is it stopped?); the "
+                         "file is not shown\n",
+                         row.name, row.name, handed.c_str(),
+                         app_wait_words(hand.take_wait_ms).c_str());
             return 1;
         }
     } else {

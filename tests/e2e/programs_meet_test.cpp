@@ -12,11 +12,14 @@
 // simulator's output before a read-out (over COM more than the port holds), the late
 // answers of a simulator whose COM port is served from a 100 ms timer, a simulator that
 // cannot show its window without a display failing the compile in its own words, and a
-// simulator closed at once after the compiler said "Ready" keeping the upload in its image.
+// simulator closed at once after the compiler said "Ready" keeping the upload in its image,
+// and a stopped simulator that does not take the upload handed to it.
 #include <gtest/gtest.h>
 
 #include <errno.h>
+#include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -486,6 +489,193 @@ TEST_P(SimulatorStart, WithoutADisplayTheSimulatorsFailureFailsTheCompile)
     close_simulator(sim, nullptr);
 }
 
+// A program run with its standard output into a pipe that the test reads while it runs.
+class WatchedRun {
+public:
+    explicit WatchedRun(const std::vector<std::string>& argv, const std::string& dir)
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        if (::posix_spawn(&pid_, argv[0].c_str(), &actions, nullptr, args.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        fd_ = fds[0];
+    }
+    ~WatchedRun()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        Running ended(pid_);  // killed when it still runs
+    }
+    WatchedRun(const WatchedRun&) = delete;
+    WatchedRun& operator=(const WatchedRun&) = delete;
+
+    // Reads its output until text is in it (true) or the pipe closes or the deadline passes.
+    bool await(const std::string& text, std::chrono::milliseconds deadline)
+    {
+        const auto end = std::chrono::steady_clock::now() + deadline;
+        while (output.find(text) == std::string::npos) {
+            if (closed_ || std::chrono::steady_clock::now() >= end)
+                return false;
+            read_some();
+        }
+        return true;
+    }
+    // Reads its output to the end; its exit code.
+    int finish()
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+        while (!closed_ && std::chrono::steady_clock::now() < end)
+            read_some();
+        const int code = proc_wait(pid_, 10000);
+        if (code != PROC_STILL_RUNNING)
+            pid_ = -1;
+        return code;
+    }
+
+    std::string output;
+
+private:
+    void read_some()
+    {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0)
+            return;
+        char buf[4096];
+        const ssize_t n = ::read(fd_, buf, sizeof buf);
+        if (n > 0)
+            output.append(buf, size_t(n));
+        else
+            closed_ = true;
+    }
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    bool closed_ = false;
+};
+
+// A running simulator that is stopped (SIGSTOP) does not take the upload handed to it: a
+// compile without a SIMULATOR line says at once that it waits for it and fails at the
+// hand-off's bound (shortened here); a compile whose SIMULATOR line starts a second instance
+// says that it waits, and fails in the second instance's words when the first one has not
+// taken the file at the bound. When the stopped simulator is killed while the second instance
+// waits, the second one shows the file itself and the compile succeeds.
+class StoppedSimulator : public ProgramsMeet {
+protected:
+    void TearDown() override
+    {
+        unsetenv("DMS_HANDOFF_WAIT_MS");
+        ProgramsMeet::TearDown();
+    }
+
+    // Starts the simulator, waits for its window and stops it.
+    uint32_t start_and_stop(Running& first)
+    {
+        settings("");
+        first.pid =
+            proc_start({work_ + "/bin/" + GetParam().name}, work_ + "/bin", ProcMode::Waitable).pid;
+        const uint32_t window = await_simulator();
+        if (window == 0)
+            return 0;
+        EXPECT_EQ(::kill(first.pid, SIGSTOP), 0);
+        EXPECT_TRUE(eventually([&] {
+            std::ifstream in("/proc/" + std::to_string(first.pid) + "/stat");
+            const std::string stat((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+            const size_t at = stat.rfind(") ");
+            return at != std::string::npos && stat.compare(at + 2, 1, "T") == 0;
+        }));
+        return window;
+    }
+    // Lets the stopped simulator go on and closes it.
+    void resume_and_close(uint32_t window, Running& first)
+    {
+        ::kill(first.pid, SIGCONT);
+        close_simulator(window, &first);
+    }
+};
+
+TEST_P(StoppedSimulator, AHandOffItDoesNotTakeIsSaidAndFailsTheCompile)
+{
+    const Model& m = GetParam();
+    const std::string proj = work_ + "/proj";
+    const std::string compiler = bin_ + "/" + compiler_of(m.family);
+    setenv("DMS_HANDOFF_WAIT_MS", "4000", 1);
+    Running first;
+    const uint32_t window = start_and_stop(first);
+    ASSERT_NE(window, 0u);
+
+    // Without a SIMULATOR line: the running window gets the path.
+    std::ofstream(proj + "/e2e.lmc", std::ios::binary) << source_of(m, false);
+    PipedRun r = piped_run({compiler, "e2e.lmc"}, proj, 120000);
+    EXPECT_EQ(r.exit, 2) << r.output;
+    const std::string upload = fs::canonical(proj + "/" + upload_of(m.family)).string();
+    const std::string waits = "waiting for the simulator " + std::string(m.name) + " to take " +
+                              upload + " (up to 4 s; Ctrl-C stops the wait)\r\n";
+    const size_t said = r.output.find(waits);
+    EXPECT_NE(said, std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("ERROR: the simulator " + std::string(m.name) + " has not taken " +
+                                upload + " within 4 s",
+                            said),
+              std::string::npos)
+        << r.output;
+
+    // With a SIMULATOR line: the second instance it starts waits for the first one.
+    std::ofstream(proj + "/e2e.lmc", std::ios::binary) << source_of(m, true);
+    r = piped_run({compiler, "e2e.lmc"}, proj, 120000);
+    EXPECT_EQ(r.exit, 2) << r.output;
+    const size_t waiting = r.output.find(" to show " + upload + " (Ctrl-C stops the wait)\r\n");
+    EXPECT_NE(waiting, std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(std::string(m.name) + ": the running " + m.name + " has not taken " +
+                                upload + " within 4 s",
+                            waiting),
+              std::string::npos)
+        << r.output;
+    resume_and_close(window, first);
+}
+
+TEST_P(StoppedSimulator, KilledWhileASecondStartHandsOverTheSecondShowsTheFile)
+{
+    const Model& m = GetParam();
+    const Golden golden(m);
+    const std::string proj = work_ + "/proj";
+    Running first;
+    const uint32_t window = start_and_stop(first);
+    ASSERT_NE(window, 0u);
+    const pid_t stopped = first.pid;
+
+    // The compile says that it waits for the second instance; the first one is killed then.
+    WatchedRun compile({bin_ + "/" + compiler_of(m.family), "e2e.lmc"}, proj);
+    EXPECT_TRUE(compile.await(" (Ctrl-C stops the wait)\r\n", std::chrono::seconds(120)))
+        << compile.output;
+    ::kill(stopped, SIGKILL);
+    first.end();
+    EXPECT_EQ(compile.finish(), 0) << compile.output;
+    EXPECT_EQ(compile.output.find("ERROR"), std::string::npos) << compile.output;
+
+    // The second instance is the simulator now, and shows the upload.
+    uint32_t shown = 0;
+    EXPECT_TRUE(eventually(
+        [&] {
+            shown = app_find_class(*link_, m.name);
+            return shown != 0 && shown != window;
+        },
+        std::chrono::seconds(60)));
+    ASSERT_NE(shown, 0u);
+    EXPECT_TRUE(golden.check(golden.await([&] { return viewer_on_link(shown); })));
+    close_simulator(shown, nullptr);
+}
+
 // The simulator in its default settings (the Zolt436-D's small protocol on) answers on a
 // pseudo-terminal joined by socat to the one the programs use. From an empty image (the
 // demonstration plays first), a user compiles and programs five times in a row, the
@@ -674,6 +864,8 @@ INSTANTIATE_TEST_SUITE_P(Simulators, SimulatorStart,
                          ::testing::Values(SIMULATORS[0], SIMULATORS[3]), model_test_name);
 INSTANTIATE_TEST_SUITE_P(Simulators, CloseAfterReady, ::testing::ValuesIn(SIMULATORS),
                          model_test_name);
+INSTANTIATE_TEST_SUITE_P(Simulators, StoppedSimulator,
+                         ::testing::Values(SIMULATORS[0], SIMULATORS[3]), model_test_name);
 INSTANTIATE_TEST_SUITE_P(Simulators, ProgrammingInARowZolt,
                          ::testing::ValuesIn(lineage(Family::ZOLT)), model_test_name);
 INSTANTIATE_TEST_SUITE_P(Simulators, ProgrammingInARowLom450,

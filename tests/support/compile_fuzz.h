@@ -205,7 +205,9 @@ inline void compile_fuzz_run(const CompilerProfile& profile, PortConfig port,
     io.program_dir = dir;
     // Never start a program or reach a window, whatever a SIMULATOR line names.
     io.handoff.find_program = [](const std::string&) { return std::string(); };
-    io.handoff.open_in_window = [](const std::string&, const std::string&) { return false; };
+    io.handoff.open_in_window = [](const std::string&, const std::string&, const HandoffSaid&) {
+        return HandoffOpen::NO_WINDOW;
+    };
     // A COM or USB line finds no port: the system it looks in is an empty folder.
     port.ports.sys_root = dir + "/no-system";
     port.ports.table_file = dir + "/no-ports.ini";

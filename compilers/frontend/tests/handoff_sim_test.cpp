@@ -29,6 +29,8 @@ struct FakeSystem {
     std::vector<std::string> programs;  // files that exist
     bool start_fails = false;
     std::vector<std::string> windows;               // classes of running simulator windows
+    HandoffOpen open = HandoffOpen::TAKEN;          // how a running window takes the path
+    bool slow = false;                              // the wait for a window or a start is long
     std::vector<std::vector<std::string>> started;  // program, then its arguments
     std::vector<std::pair<std::string, std::string>> opened;  // class, text
 
@@ -41,8 +43,11 @@ struct FakeSystem {
                     return p;
             return std::string();
         };
-        host.launch = [this](const std::string& p, const std::vector<std::string>& args) {
+        host.launch = [this](const std::string& p, const std::vector<std::string>& args,
+                             const HandoffSaid& said) {
             AppLaunched r;
+            if (slow)
+                said();
             if (start_fails) {
                 r.error = "no permission";
                 return r;
@@ -53,13 +58,16 @@ struct FakeSystem {
             r.up = AppUp::WINDOW;
             return r;
         };
-        host.open_in_window = [this](const std::string& cls, const std::string& text) {
+        host.open_in_window = [this](const std::string& cls, const std::string& text,
+                                     const HandoffSaid& said) {
             for (const std::string& w : windows)
                 if (w == cls) {
                     opened.emplace_back(cls, text);
-                    return true;
+                    if (slow)
+                        said();
+                    return open;
                 }
-            return false;
+            return HandoffOpen::NO_WINDOW;
         };
     }
 };
@@ -228,6 +236,106 @@ TEST(Handoff, RunningWindowOfTheModelGetsThePath)
     }
 }
 
+// A wait for the simulator that lasts is said at once (which simulator, that the compile waits,
+// how to stop it); a running window that has not taken the path at the wait's bound, or that
+// went before it took it, fails the hand-off in words on every channel, and the run with it.
+TEST(Handoff, AWaitThatLastsIsSaidAndAPathNotTakenFailsTheRun)
+{
+    const std::string wait_window = "waiting for the simulator Zolt436-D to take $UP (up to 60 s; "
+                                    "Ctrl-C stops the wait)\r\n";
+    const std::string wait_start = "waiting for /suite/bin/Zolt436-D.EXE to show $UP (Ctrl-C "
+                                   "stops the wait)\r\n";
+    struct Case {
+        const char* name;
+        bool named;  // a SIMULATOR line names the program
+        HandoffOpen open;
+        bool slow;
+        bool ok;
+        std::string said;  // after the start lines, $UP for the upload's full path
+    } cases[] = {
+        {"taken", false, HandoffOpen::TAKEN, false, true, ""},
+        {"taken late", false, HandoffOpen::TAKEN, true, true, wait_window},
+        {"not taken", false, HandoffOpen::NOT_TAKEN, true, false,
+         wait_window + "ERROR: the simulator Zolt436-D has not taken $UP within 60 s (is it "
+                       "stopped?)\r\n"},
+        {"gone", false, HandoffOpen::GONE, false, false,
+         "ERROR: the simulator Zolt436-D ended before it took $UP\r\n"},
+        {"stopped", false, HandoffOpen::STOPPED, false, false,
+         "ERROR: the wait for the simulator Zolt436-D to take $UP was stopped\r\n"},
+        {"started late", true, HandoffOpen::TAKEN, true, true, wait_start},
+    };
+    for (const Case& c : cases) {
+        FrontTest t;
+        CompileContext& ctx = t.fresh();
+        ctx.options.editor_window = 77;
+        FakeSystem sys;
+        sys.install(ctx);
+        sys.windows = {"Zolt436-D"};
+        sys.open = c.open;
+        sys.slow = c.slow;
+        sys.programs = {"/suite/bin/Zolt436-D.EXE"};
+        ctx.module_row = MODULE_ZOLT436_D;
+        ctx.model_name = "Zolt436-D";
+        if (c.named)
+            ctx.options.simulator_program = "/suite/bin/Zolt436-D.EXE";
+        ctx.upload_path = "demo.EEP";
+        EXPECT_EQ(handoff_run(ctx, "start\r\n"), c.ok) << c.name;
+        std::string said = c.said;
+        for (size_t at; (at = said.find("$UP")) != std::string::npos;)
+            said.replace(at, 3, t.work + "/demo.EEP");
+        const std::string started =
+            c.named ? "start\r\n/suite/bin/Zolt436-D.EXE " + t.work + "/demo.EEP\r\n" : "";
+        EXPECT_EQ(t.host.console, started + said) << c.name;
+        for (size_t at = 0, end; (end = said.find("\r\n", at)) != std::string::npos; at = end + 2)
+            EXPECT_NE(t.host.editor.find("[" + said.substr(at, end + 2 - at) + "]"),
+                      std::string::npos)
+                << c.name << ": " << t.host.editor;
+        EXPECT_EQ(ctx.error_count, 0) << c.name;
+    }
+}
+
+// A running simulator window that never gets to its messages (a stopped simulator), reached
+// over the link as the compiler reaches it: the wait is said at once, long before its bound,
+// and the hand-off fails at the bound.
+TEST(Handoff, AStoppedRunningWindowIsSaidAtOnceAndFailsTheHandOffAtTheBound)
+{
+    FrontTest t;
+    const std::string dir = t.work + "/link";
+    std::filesystem::create_directories(dir);
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all);  // private, as a link's
+    LinkPtr simulator = link_open(dir), compiler = link_open(dir);
+    ASSERT_TRUE(simulator && compiler);
+    const uint32_t window = link_create(*simulator, "Zolt436-D", "QV Zolt436-D simulator",
+                                        [](const LinkMessage&) { return 0; });
+    ASSERT_NE(window, 0u);
+    CompileContext& ctx = t.fresh();
+    ctx.io.link = compiler.get();
+    constexpr int BOUND_MS = APP_SAY_WAIT_MS + 3000;
+    ctx.io.handoff.take_wait_ms = BOUND_MS;
+    const auto t0 = std::chrono::steady_clock::now();
+    long long said_at = -1;
+    const auto console = ctx.io.console_write;
+    ctx.io.console_write = [&](std::string_view text, bool error) {
+        if (said_at < 0 && text.find("waiting") != std::string_view::npos)
+            said_at = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now() - t0)
+                          .count();
+        console(text, error);
+    };
+    ctx.module_row = MODULE_ZOLT436_D;
+    ctx.model_name = "Zolt436-D";
+    ctx.upload_path = "demo.EEP";
+    EXPECT_FALSE(handoff_run(ctx, "start\r\n"));
+    const std::string upload = t.work + "/demo.EEP";
+    EXPECT_EQ(t.host.console, "waiting for the simulator Zolt436-D to take " + upload +
+                                  " (up to 5 s; Ctrl-C stops the wait)\r\nERROR: the simulator "
+                                  "Zolt436-D has not taken " +
+                                  upload + " within 5 s (is it stopped?)\r\n");
+    EXPECT_GE(said_at, APP_SAY_WAIT_MS);
+    EXPECT_LT(said_at, BOUND_MS - 2000) << "said at once, not at the end";
+    link_destroy(*simulator, window);
+}
+
 // A running simulator window that gets to its messages only after seconds (a loaded machine):
 // the hand-off ends once it has taken the upload's path, not when the link's usual wait for an
 // answer runs out, so that a programming over its COM port never begins before its own upload.
@@ -256,7 +364,7 @@ TEST(Handoff, ASlowRunningWindowHasTakenThePathWhenTheHandOffEnds)
             link_pump(*simulator, 5);
     });
     const HandoffHost host = handoff_system_host(compiler.get());
-    EXPECT_TRUE(host.open_in_window("LOM450K-E", "/projects/e2e.DF"));
+    EXPECT_EQ(host.open_in_window("LOM450K-E", "/projects/e2e.DF", [] {}), HandoffOpen::TAKEN);
     EXPECT_TRUE(taken) << "the hand-off ended before the simulator took the file";
     stop = true;
     serve.join();
@@ -301,7 +409,8 @@ TEST(Handoff, ASimulatorThatEndsWithAnErrorAtItsStartFailsTheRunWithItsWords)
         ctx.options.simulator_program = sim;
         ctx.upload_path = "demo.EEP";
         if (c.name == std::string("stays"))
-            ctx.io.handoff.launch = [](const std::string& p, const std::vector<std::string>& a) {
+            ctx.io.handoff.launch = [](const std::string& p, const std::vector<std::string>& a,
+                                       const HandoffSaid&) {
                 return app_launch_watched(nullptr, p, a, 300);
             };
         EXPECT_EQ(handoff_run(ctx, "start\r\n"), c.ok) << c.name;

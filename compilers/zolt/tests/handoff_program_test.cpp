@@ -124,3 +124,46 @@ TEST(HandoffProgram, MissingSimulatorFailsTheRun)
         << log;
     EXPECT_TRUE(fs::exists(dir.path + "/main.EEP"));
 }
+
+// A running window of the model that never takes the path (a stopped simulator): the compile
+// started by the editor says that it waits, fails at the hand-off's bound (shortened for the
+// test) with exit code 2, and the editor's last line is "E R R O R".
+TEST(HandoffProgram, StoppedWindowOfTheModelFailsTheRunAndTheEditorGetsError)
+{
+    PrivateLink pl;
+    ASSERT_TRUE(pl.link);
+    LinkPtr stopped = link_open(link_dir(*pl.link));
+    ASSERT_TRUE(stopped);
+    ASSERT_NE(link_create(*stopped, "Zolt418", "QV Zolt418 simulator",
+                          [](const LinkMessage&) { return 0; }),
+              0u);
+    PipeTextAssembler assembler;
+    std::vector<std::string> lines;
+    const uint32_t editor =
+        link_create(*pl.link, "LomEditor", "LomEditor", [&](const LinkMessage& m) {
+            PipeText text;
+            if (pipe_text_feed(assembler, m, text) == PipeFeed::TEXT)
+                lines.push_back(text.text);
+            return 0;
+        });
+    ASSERT_NE(editor, 0u);
+    TempDir dir;
+    golden_write_file(dir.path + "/main.zmc", "ZOLT418-C 'Window'\r\n");
+    setenv("DMS_HANDOFF_WAIT_MS", "3000", 1);
+    const int code =
+        run_compiler(dir.path, {"-m" + std::to_string(editor), "main.zmc"}, pl.link.get());
+    unsetenv("DMS_HANDOFF_WAIT_MS");
+    EXPECT_EQ(code, 2);
+    EXPECT_TRUE(eventually([&] { return !lines.empty() && lines.back() == "E R R O R"; },
+                           EVENTUALLY_DEADLINE, [&] { link_pump(*pl.link, 10); }));
+    const std::string upload = fs::canonical(dir.path).string() + "/main.EEP";
+    std::string all;
+    for (const std::string& l : lines)
+        all += l;
+    EXPECT_NE(all.find("waiting for the simulator Zolt418 to take " + upload +
+                       " (up to 3 s; Ctrl-C stops the wait)\r\nERROR: the simulator Zolt418 has "
+                       "not taken " +
+                       upload + " within 3 s (is it stopped?)\r\n"),
+              std::string::npos)
+        << all;
+}

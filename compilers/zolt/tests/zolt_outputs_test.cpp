@@ -29,7 +29,9 @@ struct Compile {
         golden_write_file(dir.path + "/main.zmc", source);
         ctx = std::make_unique<CompileContext>(zolt_profile(), host.io(dir.path));
         HandoffHost& h = ctx->io.handoff;
-        h.open_in_window = [](const std::string&, const std::string&) { return false; };
+        h.open_in_window = [](const std::string&, const std::string&, const HandoffSaid&) {
+            return HandoffOpen::NO_WINDOW;
+        };
         FakeClock clock;
         code = compiler_run(*ctx, {"main.zmc"});
     }

@@ -141,9 +141,12 @@ std::string golden_first_error(const std::string& log)
 void golden_capture_handoff(CompileContext& ctx)
 {
     HandoffHost& host = ctx.io.handoff;
-    host.open_in_window = [](const std::string&, const std::string&) { return false; };
+    host.open_in_window = [](const std::string&, const std::string&, const HandoffSaid&) {
+        return HandoffOpen::NO_WINDOW;
+    };
     const std::string record = ctx.io.work_dir + "/started.txt";
-    host.launch = [record](const std::string& program, const std::vector<std::string>& args) {
+    host.launch = [record](const std::string& program, const std::vector<std::string>& args,
+                           const HandoffSaid&) {
         std::string text = program;
         for (const std::string& a : args)
             text += " " + a;
