@@ -21,9 +21,13 @@
 #include <vector>
 
 #include "golden.h"
+#include "hardcopy/core/hc_link.h"
 #include "lom/lom_profile.h"
 #include "lom450/lom450_profile.h"
 #include "platform/clock.h"
+#include "seriallink/com_link.h"
+#include "seriallink/hc_readout.h"
+#include "seriallink/module_table.h"
 #include "pty_console.h"
 #include "support/prog_files.h"
 #include "zolt/zolt_profile.h"
@@ -235,6 +239,19 @@ void zoltterminal_cycle(const PtyPair& pty, const PtyTempDir& dir)
     EXPECT_EQ(port.Poll(), -1);
 }
 
+// The hardcopy viewer's port as the viewer makes it, open on the pty as COM3: one read-out of
+// the module's screen, which identifies the module first.
+void hardcopy_readout(const PtyPair& pty, const PtyTempDir& dir)
+{
+    PortConfig pc = link_on_pty(HC_PORT_SETUP, const_cast<PtyPair&>(pty), dir);
+    ASSERT_TRUE(com_open(pc, 3, 115200)) << com_last_error(pc);
+    ModuleLink ml{.pc = &pc};
+    std::vector<ModuleInfo> table = module_table();
+    const HcScreen screen = hc_read_screen(ml, table, HcScreenOptions{});
+    EXPECT_NE(screen.outcome, HcOutcome::DONE);
+    com_close(pc);
+}
+
 struct RowCase {
     const char* name;
     const char* program;  // in the build's folder of programs; nullptr: in_process
@@ -309,174 +326,64 @@ TEST_P(SmallProtocolRow, AttemptsAndRepeatsOnTheWire)
             << seen;
 }
 
+// A compiler programming the upload file `file` (direct programming: no compile).
+RowCase compiler(const char* name, const char* program, const char* file, std::string (*bytes)(),
+                 Answers answers, int count, int gap_ms)
+{
+    return {name, program, {"-c3", file}, file, bytes, answers, true, count, gap_ms};
+}
+
+// A console program; the file it may send is up.EEP.
+RowCase console(const char* name, const char* program, std::vector<std::string> args,
+                Answers answers, int count, int gap_ms)
+{
+    return {name, program, std::move(args), "up.EEP", lom_file, answers, false, count, gap_ms};
+}
+
+// A program driven in this process.
+RowCase driven(const char* name, void (*run)(const PtyPair&, const PtyTempDir&), Answers answers,
+               bool probes, int count, int gap_ms)
+{
+    return {name, nullptr, {}, "none.txt", lom_file, answers, probes, count, gap_ms, run};
+}
+
+constexpr Answers SILENT = Answers::PROBE_ONLY;
+constexpr Answers UNANSWERED = Answers::ACK_ONLY;
+
 INSTANTIATE_TEST_SUITE_P(
     Programs, SmallProtocolRow,
     ::testing::Values(
         // The Zolt compiler: 4 attempts while identifying, 50 ticks each, and as many repeats.
-        RowCase{"ZoltSilent",
-                "Zoltcompiler",
-                {"-c3", "up.EEP"},
-                "up.EEP",
-                zolt_file,
-                Answers::PROBE_ONLY,
-                true,
-                4,
-                500},
-        RowCase{"ZoltUnanswered",
-                "Zoltcompiler",
-                {"-c3", "up.EEP"},
-                "up.EEP",
-                zolt_file,
-                Answers::ACK_ONLY,
-                true,
-                4,
-                500},
+        compiler("ZoltSilent", "Zoltcompiler", "up.EEP", zolt_file, SILENT, 4, 500),
+        compiler("ZoltUnanswered", "Zoltcompiler", "up.EEP", zolt_file, UNANSWERED, 4, 500),
         // The Zolt450 compiler: 2 while identifying.
-        RowCase{"Zolt450Silent",
-                "Zolt450compiler",
-                {"-c3", "up.DF"},
-                "up.DF",
-                zolt450_file,
-                Answers::PROBE_ONLY,
-                true,
-                2,
-                500},
-        RowCase{"Zolt450Unanswered",
-                "Zolt450compiler",
-                {"-c3", "up.DF"},
-                "up.DF",
-                zolt450_file,
-                Answers::ACK_ONLY,
-                true,
-                2,
-                500},
+        compiler("Zolt450Silent", "Zolt450compiler", "up.DF", zolt450_file, SILENT, 2, 500),
+        compiler("Zolt450Unanswered", "Zolt450compiler", "up.DF", zolt450_file, UNANSWERED, 2, 500),
         // The LOM and LOM450 compilers: 2 attempts of 100 ticks, one 'R' after 100 ticks.
-        RowCase{"LomSilent",
-                "LOMcompiler",
-                {"-c3", "up.EEP"},
-                "up.EEP",
-                lom_file,
-                Answers::PROBE_ONLY,
-                true,
-                2,
-                1000},
-        RowCase{"LomUnanswered",
-                "LOMcompiler",
-                {"-c3", "up.EEP"},
-                "up.EEP",
-                lom_file,
-                Answers::ACK_ONLY,
-                true,
-                1,
-                1000},
-        RowCase{"Lom450Silent",
-                "LOM450compiler",
-                {"-c3", "up.DF"},
-                "up.DF",
-                lom450_file,
-                Answers::PROBE_ONLY,
-                true,
-                2,
-                1000},
-        RowCase{"Lom450Unanswered",
-                "LOM450compiler",
-                {"-c3", "up.DF"},
-                "up.DF",
-                lom450_file,
-                Answers::ACK_ONLY,
-                true,
-                1,
-                1000},
+        compiler("LomSilent", "LOMcompiler", "up.EEP", lom_file, SILENT, 2, 1000),
+        compiler("LomUnanswered", "LOMcompiler", "up.EEP", lom_file, UNANSWERED, 1, 1000),
+        compiler("Lom450Silent", "LOM450compiler", "up.DF", lom450_file, SILENT, 2, 1000),
+        compiler("Lom450Unanswered", "LOM450compiler", "up.DF", lom450_file, UNANSWERED, 1, 1000),
         // The ZoltTFT compiler: 2 while identifying, 50 ticks.
-        RowCase{"ZoltTftSilent",
-                "ZoltTFTcompiler",
-                {"-c3", "up.DF"},
-                "up.DF",
-                tft_file,
-                Answers::PROBE_ONLY,
-                true,
-                2,
-                500},
-        RowCase{"ZoltTftUnanswered",
-                "ZoltTFTcompiler",
-                {"-c3", "up.DF"},
-                "up.DF",
-                tft_file,
-                Answers::ACK_ONLY,
-                true,
-                2,
-                500},
+        compiler("ZoltTftSilent", "ZoltTFTcompiler", "up.DF", tft_file, SILENT, 2, 500),
+        compiler("ZoltTftUnanswered", "ZoltTFTcompiler", "up.DF", tft_file, UNANSWERED, 2, 500),
         // The Wexo compiler: 3 attempts, the acknowledge within 15 ticks and TIMEOUT (30) ms
         // after each that failed; replies within TIMEOUT ticks.
-        RowCase{"WexoSilent",
-                "Wexocompiler",
-                {"-c3", "up.EEP"},
-                "up.EEP",
-                wexo_file,
-                Answers::PROBE_ONLY,
-                true,
-                3,
-                180},
-        RowCase{"WexoUnanswered",
-                "Wexocompiler",
-                {"-c3", "up.EEP"},
-                "up.EEP",
-                wexo_file,
-                Answers::ACK_ONLY,
-                true,
-                3,
-                300},
+        compiler("WexoSilent", "Wexocompiler", "up.EEP", wexo_file, SILENT, 3, 180),
+        compiler("WexoUnanswered", "Wexocompiler", "up.EEP", wexo_file, UNANSWERED, 3, 300),
         // Pixterm: 3 attempts within its time-out (-t), replies within 50 ticks, 3 repeats.
-        RowCase{"PixtermSilent",
-                "Pixterm",
-                {"-c3", "-b9600", "-p64", "-t50"},
-                "none.txt",
-                lom_file,
-                Answers::PROBE_ONLY,
-                false,
-                3,
-                500},
-        RowCase{"PixtermUnanswered",
-                "Pixterm",
-                {"-c3", "-b9600", "-p64", "-t50"},
-                "none.txt",
-                lom_file,
-                Answers::ACK_ONLY,
-                false,
-                3,
-                500},
+        console("PixtermSilent", "Pixterm", {"-c3", "-b9600", "-p64", "-t50"}, SILENT, 3, 500),
+        console("PixtermUnanswered", "Pixterm", {"-c3", "-b9600", "-p64", "-t50"}, UNANSWERED, 3,
+                500),
         // wiresend: 3 attempts of 300 ticks.
-        RowCase{"WiresendSilent",
-                "wiresend",
-                {"up.EEP", "-c3", "-b9600", "-p"},
-                "up.EEP",
-                lom_file,
-                Answers::PROBE_ONLY,
-                false,
-                3,
-                3000},
+        console("WiresendSilent", "wiresend", {"up.EEP", "-c3", "-b9600", "-p"}, SILENT, 3, 3000),
         // Zoltterminal: 10 attempts of 50 ticks, 50 ms after each that failed; replies within
         // 50 ticks, 10 repeats.
-        RowCase{"ZoltterminalSilent",
-                nullptr,
-                {},
-                "none.txt",
-                lom_file,
-                Answers::PROBE_ONLY,
-                false,
-                10,
-                550,
-                zoltterminal_cycle},
-        RowCase{"ZoltterminalUnanswered",
-                nullptr,
-                {},
-                "none.txt",
-                lom_file,
-                Answers::ACK_ONLY,
-                false,
-                10,
-                500,
-                zoltterminal_cycle}),
+        driven("ZoltterminalSilent", zoltterminal_cycle, SILENT, false, 10, 550),
+        driven("ZoltterminalUnanswered", zoltterminal_cycle, UNANSWERED, false, 10, 500),
+        // The hardcopy viewer: one attempt during a read-out and one repeat, 50 ticks each.
+        driven("HardcopySilent", hardcopy_readout, SILENT, true, 1, 500),
+        driven("HardcopyUnanswered", hardcopy_readout, UNANSWERED, true, 1, 500)),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
