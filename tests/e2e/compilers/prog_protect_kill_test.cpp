@@ -262,15 +262,21 @@ TEST_P(ProgProtectLate, TheByteIsPutBackBeforeTheRunEndsOrSaidKept)
     const Bytes file = c.file();
     ASSERT_FALSE(file.empty());
     struct Late {
-        int ms;     // how late each read after the test's write is answered
-        bool kept;  // later than the put-back's read-back waits
+        int ms;     // how late a read after the test's write is answered
+        int reads;  // how many of them are (-1: all)
+        bool kept;  // the put-back's read-back is answered later than it waits
     };
-    for (const Late late : {Late{1300, false}, Late{2600, true}}) {
+    // The test's read-back waits 2 s, the late answer is let go by for as long again: 3 s is
+    // well inside that second stretch.
+    for (const Late late : {Late{3000, 1, false}, Late{5500, -1, true}}) {
         SCOPED_TRACE(late.ms);
         FakeEepromConfig cfg = c.module();
         cfg.blank = 0x5A;  // neither 0xFF nor 0x00: the test writes 0xA5
         cfg.late_read_ms = late.ms;
+        cfg.late_reads = late.reads;
         Line line;
+        line.timing.protect_read = 200;
+        line.timing.protect_second_wait = 0;  // one test, as these families' own timing has
         FakeEeprom module(line.pty, cfg);
         EXPECT_FALSE(line.program(c.compiler(), prog, file).ok()) << line.host.console;
         module.stop();
@@ -294,10 +300,10 @@ TEST_P(ProgProtectLate, TheByteIsPutBackBeforeTheRunEndsOrSaidKept)
     }
 }
 
-// The families whose test goes raw (the fake module answers a small-protocol fetch at once).
+// The families whose only test goes raw (the fake module answers a small-protocol fetch at
+// once; the ZoltTFT compiler tests a second time with longer waits).
 INSTANTIATE_TEST_SUITE_P(RawFamilies, ProgProtectLate,
-                         ::testing::Values(KILL_CASES[0], KILL_CASES[1], KILL_CASES[3],
-                                           KILL_CASES[4]),
+                         ::testing::Values(KILL_CASES[0], KILL_CASES[1], KILL_CASES[3]),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
