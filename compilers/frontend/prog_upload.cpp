@@ -197,11 +197,15 @@ void restore_protect_byte(ProgSession& s, bool closing, size_t taken = 0)
         return;
     }
     if (s.protect_unconfirmed && !prog_interrupted()) {
-        if (put_back_read(s, area))
+        if (put_back_read(s, area)) {
             prog_protect_settled(s);
-        else if (!prog_interrupted())
+            return;
+        }
+        if (!prog_interrupted()) {
             say_protect_kept(s);
-        return;
+            return;
+        }
+        // Stopped meanwhile: the byte goes back as after any stop.
     }
     std::vector<uint8_t> cmd = prog_memory_command(area, uint32_t(s.protect_at), 1, 'W');
     cmd.push_back(s.protect_saved);
