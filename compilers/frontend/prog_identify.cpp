@@ -405,30 +405,35 @@ ProgProtect protect_once(ProgSession& s, uint32_t address, int read_ticks, int s
         unanswered = true;
         return ProgProtect::SILENT;
     }
+    // An earlier test of this run whose read-back did not come may have changed the byte: what
+    // it held before that test is what goes back.
+    const uint8_t original = s.protect_changed ? s.protect_saved : uint8_t(before);
     const uint8_t flipped = uint8_t(~before);
     // Noted before it changes: a run killed from here on leaves it to the next one to put back.
-    prog_note_protect(s, address, uint8_t(before));
+    prog_note_protect(s, address, original);
+    // From the write on the byte may have changed (a write not acknowledged may have been
+    // taken, a read-back may come late): it is put back at the end unless it reads back as it
+    // was.
+    s.protect_changed = true;
+    s.protect_at = address;
+    s.protect_saved = original;
+    s.protect_unconfirmed = true;
     if (!prog_write_area_byte(s, area, address, flipped))
         return ProgProtect::SILENT;
     // The module writes its memory meanwhile and may take no command before it is done. A
     // stop meanwhile asks nothing more.
     prog_wait(s, write_wait);
     const int after = prog_read_area_byte(s, area, address, read_ticks, small_wait);
-    const bool changed = after == flipped || (after < 0 && prog_interrupted());
-    if (changed) {
-        // Put back at the end; also when a stop cut the read-back short, since the module
-        // may have written the byte (writing its old value again changes nothing).
-        s.protect_changed = true;
-        s.protect_at = address;
-        s.protect_saved = uint8_t(before);
-    }
     if (after < 0) {
         unanswered = true;
         return ProgProtect::SILENT;  // the note keeps the byte: it may have changed
     }
-    if (!changed)
+    s.protect_unconfirmed = false;
+    if (after == original) {
+        s.protect_changed = false;
         prog_protect_settled(s);  // the byte is as it was
-    return changed ? ProgProtect::FREE : ProgProtect::PROTECTED;
+    }
+    return after == flipped ? ProgProtect::FREE : ProgProtect::PROTECTED;
 }
 
 }  // namespace

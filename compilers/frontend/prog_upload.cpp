@@ -142,14 +142,40 @@ ProgResult send_failure(ProgSession& s, Progress& progress, const std::string& t
     return failed(ProgStatus::SEND_FAILED);
 }
 
+// Says that the write-protect test's byte could not be put back: the line's note keeps it
+// for the next programming of the port.
+void say_protect_kept(ProgSession& s)
+{
+    prog_say(s, REPORT_ALL,
+             "ERROR: the byte at $%04lX of the %s that the write-protect test changed could not "
+             "be put back: the next programming on %s puts it back\r\n",
+             long(s.protect_at), s.prof.memory_word, prog_port_text(s).c_str());
+}
+
+// After a test whose read-back did not come in its time: once the module's late answer has
+// gone by, writes the byte back and reads it back. True when it holds what it held before.
+bool put_back_read(ProgSession& s, const ProgArea& area)
+{
+    const ProgTiming& t = s.t;
+    prog_settle(s, t.protect_read);
+    if (!prog_write_area_byte(s, area, uint32_t(s.protect_at), s.protect_saved) ||
+        !prog_wait(s, t.protect_write_wait))
+        return false;
+    // A module that was slow to answer the test is given twice the test's time.
+    return prog_read_area_byte(s, area, uint32_t(s.protect_at), 2 * t.protect_read,
+                               2 * t.protect_small_wait) == s.protect_saved;
+}
+
 // Puts back the byte the write-protect test complemented, unless the upload went whole or has
 // written that byte already (taken: the bytes of the file the module took at least): the one
 // thing sent after a stop. Before the port closes the module is given the write's time; when
-// the upload follows, its bytes simply queue behind the write.
+// the upload follows, its bytes simply queue behind the write. Where the test's read-back did
+// not come, the byte put back is read back (unless the run was stopped); a byte that could not
+// be put back is said, and the line's note keeps it.
 void restore_protect_byte(ProgSession& s, bool closing, size_t taken = 0)
 {
-    if (!s.protect_changed || !com_is_open(s.pc))
-        return;  // a port lost leaves the byte to the line's note
+    if (!s.protect_changed)
+        return;
     if (s.sending_started && s.sent.done()) {
         s.protect_changed = false;
         prog_protect_settled(s);
@@ -165,6 +191,22 @@ void restore_protect_byte(ProgSession& s, bool closing, size_t taken = 0)
         prog_protect_settled(s);
         return;
     }
+    s.protect_changed = false;
+    if (!com_is_open(s.pc)) {
+        say_protect_kept(s);  // a port lost leaves the byte to the line's note
+        return;
+    }
+    if (s.protect_unconfirmed && !prog_interrupted()) {
+        if (put_back_read(s, area)) {
+            prog_protect_settled(s);
+            return;
+        }
+        if (!prog_interrupted()) {
+            say_protect_kept(s);
+            return;
+        }
+        // Stopped meanwhile: the byte goes back as after any stop.
+    }
     std::vector<uint8_t> cmd = prog_memory_command(area, uint32_t(s.protect_at), 1, 'W');
     cmd.push_back(s.protect_saved);
     const bool sent = module_link_send(s.ml, cmd);
@@ -174,10 +216,11 @@ void restore_protect_byte(ProgSession& s, bool closing, size_t taken = 0)
             module_link_line_more(s.ml, cmd.size());
         tick_wait(s.t.protect_write_wait);
     }
-    s.protect_changed = false;
     // Not sent: the line's note keeps the byte for the next programming.
     if (sent)
         prog_protect_settled(s);
+    else if (!prog_interrupted())
+        say_protect_kept(s);
 }
 
 // Why the line did not carry what was written: a stop, a port that went, or data held back.

@@ -67,9 +67,12 @@ struct ProgSession {
     int32_t memory_size = -1;      // bytes - 1; -1 when nothing answered
     bool memory_silent = false;    // the size query went unanswered where a module always
                                    // answers (not a memory of 0 bytes: a module gone quiet)
-    bool protect_changed = false;  // the write-protect test left its byte complemented
+    bool protect_changed = false;  // the write-protect test may have left its byte changed
     int64_t protect_at = -1;       // the address of that byte
-    uint8_t protect_saved = 0;
+    uint8_t protect_saved = 0;     // what it held before the test
+    // The test's write went without a read-back in its time: whether the byte changed is not
+    // known, and putting it back is read back before it counts.
+    bool protect_unconfirmed = false;
     bool sending_started = false;
     // The close command did not go with the file: the verify sends it once the image read back
     // right (VERIFY, or a small-protocol packet that had to be sent again).

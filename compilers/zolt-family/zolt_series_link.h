@@ -20,11 +20,15 @@ constexpr LinkSetup ZOLT_SERIES_LINK = {
     .packet_size = 255,
 };
 
-// The LOM and LOM450 compilers' programmers: the same link, which waits 20 ticks before it
-// closes (for the module's last answer).
+// The LOM and LOM450 compilers' programmers: the same port, which waits 20 ticks before it
+// closes (for the module's last answer), and frames of their own whatever the retries: two
+// attempts, 100 ticks for the acknowledge and for each part of a reply, and one repeat ('R')
+// of a reply that did not come whole.
 constexpr LinkSetup LOM_SERIES_LINK = [] {
     LinkSetup link = ZOLT_SERIES_LINK;
     link.com.close_pause_ms = 200;
+    link.timing = {
+        .ack_wait = 100, .small_header = 100, .small_data = 100, .attempts = 2, .repeats = 1};
     return link;
 }();
 

@@ -249,4 +249,61 @@ TEST_P(ProgProtectKilled, TheNextProgrammingPutsTheTestsByteBackFirst)
 INSTANTIATE_TEST_SUITE_P(Families, ProgProtectKilled, ::testing::ValuesIn(KILL_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The module reads the test's byte back only after the run has given the read-back up: the run
+// ends as one the module does not answer, and before it ends puts the byte back, once the late
+// answer has gone by, and reads it back. A module whose answers come later still is told of:
+// the byte may be left changed, and the line's note keeps it for the next programming.
+class ProgProtectLate : public ::testing::TestWithParam<KillCase> {};
+
+TEST_P(ProgProtectLate, TheByteIsPutBackBeforeTheRunEndsOrSaidKept)
+{
+    const KillCase& c = GetParam();
+    const ProgrammerProfile prog = c.programmer();
+    const Bytes file = c.file();
+    ASSERT_FALSE(file.empty());
+    struct Late {
+        int ms;     // how late a read after the test's write is answered
+        int reads;  // how many of them are (-1: all)
+        bool kept;  // the put-back's read-back is answered later than it waits
+    };
+    // The test's read-back waits 2 s, the late answer is let go by for as long again: 3 s is
+    // well inside that second stretch.
+    for (const Late late : {Late{3000, 1, false}, Late{5500, -1, true}}) {
+        SCOPED_TRACE(late.ms);
+        FakeEepromConfig cfg = c.module();
+        cfg.blank = 0x5A;  // neither 0xFF nor 0x00: the test writes 0xA5
+        cfg.late_read_ms = late.ms;
+        cfg.late_reads = late.reads;
+        Line line;
+        line.timing.protect_read = 200;
+        line.timing.protect_second_wait = 0;  // one test, as these families' own timing has
+        FakeEeprom module(line.pty, cfg);
+        EXPECT_FALSE(line.program(c.compiler(), prog, file).ok()) << line.host.console;
+        module.stop();
+        const std::string& out = line.host.console;
+        EXPECT_THAT(out, HasSubstr("does not answer !"));
+        ASSERT_FALSE(module.writes().empty());
+        EXPECT_EQ(module.writes().front(), std::make_pair(c.protect, uint8_t(0xA5)));
+        const std::optional<LineNote> note = line.note();
+        ASSERT_TRUE(note.has_value());
+        if (late.kept) {
+            EXPECT_THAT(out, HasSubstr("that the write-protect test changed could not be put "
+                                       "back: the next programming on COM3 puts it back\r\n"));
+            EXPECT_EQ(note->protect_address, int(c.protect));
+            EXPECT_EQ(note->protect_value, 0x5A);
+        } else {
+            EXPECT_EQ(module.byte_at(c.protect), 0x5A) << "put back";
+            EXPECT_THAT(out, Not(HasSubstr("could not be put back")));
+            EXPECT_EQ(note->protect_address, -1);
+        }
+        EXPECT_THAT(module.failures(), ::testing::IsEmpty());
+    }
+}
+
+// The families whose only test goes raw (the fake module answers a small-protocol fetch at
+// once; the ZoltTFT compiler tests a second time with longer waits).
+INSTANTIATE_TEST_SUITE_P(RawFamilies, ProgProtectLate,
+                         ::testing::Values(KILL_CASES[0], KILL_CASES[1], KILL_CASES[3]),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -321,6 +321,11 @@ void FakeEeprom::answer(const Bytes& bytes)
         return;
     }
     sleep_ms(cfg_.turnaround_ms);
+    if (cfg_.late_read_ms > 0 && first_write_ms_ >= 0 && cfg_.late_reads != 0) {
+        sleep_ms(cfg_.late_read_ms);
+        if (cfg_.late_reads > 0)
+            --cfg_.late_reads;
+    }
     write_line(bytes);
 }
 

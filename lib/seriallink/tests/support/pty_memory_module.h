@@ -101,6 +101,10 @@ struct FakeEepromConfig {
     // come (the host's wait for it has ended and it asks again), then written just before that
     // frame is answered.
     long late_output_after = -1;
+    // Raw: once its memory has been written, its answers to reads come this much later (a
+    // module slow to read back what it has just written), late_reads of them (-1: all).
+    int late_read_ms = 0;
+    int late_reads = -1;
 };
 
 // The long identification answer of a module row's display (255 255 letter w h depth family).
