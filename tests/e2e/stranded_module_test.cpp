@@ -20,7 +20,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "eventually.h"
 #include "logged_run.h"
@@ -306,17 +305,15 @@ TEST_F(HeldLine, AKilledRunsBytesAfterTheModuleHeldTheLineAreWaitedForByTheNextR
     cfg.rate = 19200;
     cfg.pace_baud = cfg.rate;
     cfg.keeps_waits = true;
-    cfg.hold_after = 1000;  // written bytes; then it reads nothing until released
+    // After 1000 written bytes it reads nothing for 8 s (less than a write waits for room at
+    // this rate).
+    cfg.hold_after = 1000;
+    cfg.hold_ms = 8000;
     FakeEeprom module(pty_, cfg);
 
     LoggedRun killed(compiler, {"-c3", "long.EEP"}, proj, work_ + "/killed.txt");
-    ASSERT_TRUE(eventually([&] { return module.holding(); }, std::chrono::seconds(120)))
-        << killed.output();
-    // The module holds the line back for 8 s (less than a write waits for room at this rate).
-    std::this_thread::sleep_for(std::chrono::seconds(8));
-    module.release();
     const bool reading = eventually([&] { return module.written() >= cfg.hold_after + 500; },
-                                    std::chrono::seconds(60));
+                                    std::chrono::seconds(120));
     kill(killed.pid, SIGKILL);
     const int status = killed.wait();
     ASSERT_TRUE(reading) << killed.output();

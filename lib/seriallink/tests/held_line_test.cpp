@@ -23,7 +23,6 @@ namespace {
 TEST(HeldLine, ASendKilledAfterTheModuleHeldTheLineIsWaitedForByTheNextProgram)
 {
     constexpr int RATE = 38400;
-    constexpr uint64_t HELD_MS = 5000;
     const Bytes ident = fake_ident_long(240, 128, 'H', 1, 'B');
     PtyPair pty;
     PtyTempDir dir;
@@ -31,7 +30,8 @@ TEST(HeldLine, ASendKilledAfterTheModuleHeldTheLineIsWaitedForByTheNextProgram)
     cfg.rate = RATE;
     cfg.pace_baud = RATE;
     cfg.ident = ident;
-    cfg.hold_after = 2000;  // then it reads nothing until released
+    cfg.hold_after = 2000;  // then it reads nothing for a while
+    cfg.hold_ms = 5000;
     FakeEeprom module(pty, cfg);
 
     const Bytes upload = fake_upload_beyond(2 * size_t(SERIAL_UNCOUNTED_HOLD));
@@ -41,26 +41,11 @@ TEST(HeldLine, ASendKilledAfterTheModuleHeldTheLineIsWaitedForByTheNextProgram)
     // The module holds the line back for less than a write is given (as 3 s are at 9600 baud).
     pc.com.write_timeout_ms = 20000;
     ASSERT_TRUE(com_open(pc, 3, RATE)) << com_last_error(pc);
-    // It reads again once it has held the line back for HELD_MS, which the sender's wait for
-    // room sees.
-    uint64_t held_from = 0;
-    bool released = false;
-    pc.on_wait = [&] {
-        if (released || !module.holding())
-            return;
-        const uint64_t now = clock_now_ms();
-        if (held_from == 0) {
-            held_from = now;
-        } else if (now - held_from >= HELD_MS) {
-            module.release();
-            released = true;
-        }
-    };
     ModuleLink ml{.pc = &pc};
     {
-        // Killed once the module has taken a little more: the send never ends.
+        // Killed once the module has read again for a while: the send never ends.
         SendTally tally(ml, upload);
-        for (size_t sent = 0; !(released && module.written() >= cfg.hold_after + 1000);) {
+        for (size_t sent = 0; module.written() < cfg.hold_after + 1000;) {
             ASSERT_LT(sent, upload.size()) << "the send was not cut";
             const size_t n = std::min<size_t>(64, upload.size() - sent);
             tally.going(n);
