@@ -74,6 +74,16 @@ void note_handed(SerialDevice& dev, size_t n)
         std::max(dev.line_free_us, dev.clock_us) + serial_line_us(int64_t(n), dev.baud);
 }
 
+// A write found no room: the port is full now. A driver that counts its output says what it
+// holds whenever asked (serial_output_ahead_at).
+void note_full(SerialDevice& dev)
+{
+    if (dev.counts_output)
+        return;
+    dev.clock_us = serial_clock_us();
+    dev.line_free_us = serial_line_full(dev.line_free_us, dev.clock_us, dev.baud);
+}
+
 std::string errno_text(int e)
 {
     return std::strerror(e);
@@ -452,6 +462,11 @@ long serial_line_ahead(int64_t line_free_us, int64_t now_us, int baud)
                                   SERIAL_UNCOUNTED_HOLD));
 }
 
+int64_t serial_line_full(int64_t line_free_us, int64_t now_us, int baud)
+{
+    return std::max(line_free_us, now_us + serial_line_us(SERIAL_UNCOUNTED_HOLD, baud));
+}
+
 long serial_output_ahead(SerialDevice& dev)
 {
     if (dev.fd < 0)
@@ -669,6 +684,7 @@ size_t serial_write(SerialDevice& dev, const uint8_t* data, size_t n, int timeou
                  "writing " + dev.path + " failed: " + errno_text(e));
             break;
         }
+        note_full(dev);
         int wait = 100;
         if (timeout_ms >= 0) {
             auto left =

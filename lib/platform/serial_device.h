@@ -85,8 +85,9 @@ struct SerialDevice {
     bool no_counters = false;
     bool no_modem_lines = false;
     // When the line will have carried everything serial_write handed over, at the rate it went
-    // at (microseconds of serial_clock_us), as if it had carried bytes back to back since
-    // (serial_output_ahead).
+    // at (microseconds of serial_clock_us), as if it had carried bytes back to back since, and
+    // no sooner than what the port can hold takes from the last time a write found it full
+    // (serial_line_full) (serial_output_ahead).
     int64_t line_free_us = 0;
     // The device's last reading of serial_clock_us (at its last write, or the last
     // serial_output_ahead): a sender that goes chunk after chunk asks serial_output_ahead_at
@@ -194,10 +195,18 @@ int64_t serial_line_ms(int64_t n, int baud);
 // gives).
 long serial_line_ahead(int64_t line_free_us, int64_t now_us, int baud);
 
+// The line's end (SerialDevice::line_free_us) once a write found no room in a port that counts
+// nothing of its output (a pseudo-terminal), at now_us: the port is full, as its far end has
+// held the line back (for how long, nothing says), and it holds up to SERIAL_UNCOUNTED_HOLD,
+// which the line carries from then on at baud.
+int64_t serial_line_full(int64_t line_free_us, int64_t now_us, int baud);
+
 // What the line may still carry of what serial_write handed over: the bytes ahead of a byte
 // written now. What was handed over that the line cannot have carried yet at the device's
 // rate, as if it had carried bytes back to back since (an upper bound: the far end may have
-// taken them sooner), and never more than the port itself holds: a driver that counts its
+// taken them sooner), but from the last time a write found the port full no less than the
+// port holds (serial_line_full: the line did not carry while its far end held it), and never
+// more than the port itself holds: a driver that counts its
 // output says what it holds (serial_output_count) and its FIFO may hold a little more; a
 // pseudo-terminal holds no more than SERIAL_UNCOUNTED_HOLD. At most SERIAL_UNCOUNTED_HOLD
 // either way (a driver that counts whole transfer buffers says more than it holds). 0 when

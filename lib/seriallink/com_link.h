@@ -120,9 +120,10 @@ long com_pending(PortConfig& pc);
 long com_output_held(PortConfig& pc);
 
 // What the line may still carry of what was written to it (serial_output_ahead): what it
-// cannot have carried yet at the port's rate, never more than the port holds. 0 when nothing
-// is open. The one account of it: a write's time allowance, the wait for the line before a
-// programming says it is done and the line's note all take it from here.
+// cannot have carried yet at the port's rate, no less than the port holds from the last time a
+// write found it full (its far end held the line back), never more than the port holds. 0 when
+// nothing is open. The one account of it: a write's time allowance, the wait for the line
+// before a programming says it is done and the line's note all take it from here.
 long com_output_ahead(PortConfig& pc);
 // The same at a clock reading the port took lately (serial_output_ahead_at).
 long com_output_ahead_at(PortConfig& pc, int64_t now_us);

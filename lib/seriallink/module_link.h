@@ -231,12 +231,15 @@ struct RawNoteAt {
 struct RawNoteQuiet {
     uint64_t written_to = 0;   // the count written stays at most this
     int64_t clock_to_us = -1;  // the clock at most this
+    // The line's end no sooner than this, and no later than this (a write that found the port
+    // full puts it later at once, beyond what the writes' line time does: serial_line_full).
     int64_t line_free_from_us = 0;
+    int64_t line_free_to_us = INT64_MAX;
     size_t chunk = 0;  // the chunk no larger
     bool holds(const RawNoteAt& at) const
     {
         return at.written <= written_to && at.clock_us <= clock_to_us && at.chunk <= chunk &&
-               at.line_free_us >= line_free_from_us;
+               at.line_free_us >= line_free_from_us && at.line_free_us <= line_free_to_us;
     }
 };
 

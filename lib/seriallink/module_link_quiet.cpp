@@ -23,7 +23,8 @@ RawNoteCheck raw_note_check(const RawNoteSend& s, size_t sent, const RawNoteAt& 
     return c;
 }
 
-// Later checks (at written w >= at.written, clock t >= at.clock_us, chunk k <= at.chunk) give
+// Later checks (at written w >= at.written, clock t >= at.clock_us, chunk k <= at.chunk, the
+// line's end no sooner than at.line_free_us) give
 //   hi <= handed(w) + k, lo = max(lo_then, handed(w) - min(HOLD, A(t))) and
 //   busy <= t / 1000 + offset + (ahead + k) x 10 000 / baud + 1,
 // where A(t), what the line cannot have carried at t, is no less than it is with the line's end
@@ -77,7 +78,8 @@ RawNoteQuiet raw_note_quiet(const RawNoteSend& s, const RawNoteAt& at, size_t lo
         clock_to = std::min(clock_to, by_hold);
     } else {
         // Busy no later than max(line's end, t) / 1000 + offset + line(k + 1) + 1 ms, and each
-        // byte written puts the line's end later by at most its line time and a microsecond.
+        // byte written puts the line's end later by at most its line time and a microsecond;
+        // a port found full may put it later still, which the line's end itself shows.
         const int64_t end_us = until_us - serial_line_us(int64_t(at.chunk) + 1, baud);
         const int64_t then = std::max(at.line_free_us, t0);
         if (end_us - then < 2)
@@ -85,6 +87,7 @@ RawNoteQuiet raw_note_quiet(const RawNoteSend& s, const RawNoteAt& at, size_t lo
         const int64_t half = (end_us - then) / 2;
         clock_to = std::min(clock_to, then + half);
         written_to = std::min(written_to, w0 + half / (serial_line_us(1, baud) + 1));
+        q.line_free_to_us = end_us;
     }
     if (written_to < w0 || clock_to < t0)
         return RawNoteQuiet{};

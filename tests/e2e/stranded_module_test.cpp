@@ -3,6 +3,8 @@
 // is lost, so nothing completes the record then. Once the line is quiet the compiler is started
 // again and programs the module at its first run, at the slowest rate of the scan and at the
 // fastest, raw and in the small protocol: the line's note tells it what the killed run left open.
+// A compiler killed once a module that held the line back for a while reads again leaves the
+// next run all the line still carries to wait for.
 // A LOM compiler killed inside its write-protect test leaves the test's byte to the next run.
 // A line reached through a link keeps its note while the link leads to another line.
 #include <gmock/gmock.h>
@@ -272,6 +274,62 @@ INSTANTIATE_TEST_SUITE_P(Lines, StrandedModule,
                                            LineCase{"Raw115200", 115200, false},
                                            LineCase{"Small115200", 115200, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The module stops reading for a while in the middle of an upload longer than the
+// pseudo-terminal holds, so that the compiler's writes wait for room, and reads again; the
+// compiler is killed soon after. The line still carries all the pseudo-terminal held from the
+// compiler's last wait for room, however long the module held it back: the next run waits for
+// those bytes before its fill and its scan, and programs the module at its first run.
+class HeldLine : public ::testing::Test, protected LineWork {
+protected:
+    void SetUp() override { make("held-line"); }
+    void TearDown() override { clear(); }
+};
+
+TEST_F(HeldLine, AKilledRunsBytesAfterTheModuleHeldTheLineAreWaitedForByTheNextRun)
+{
+    const std::string proj = work_ + "/proj", compiler = bin_ + "/Zoltcompiler";
+    std::vector<uint8_t> next;
+    ASSERT_NO_FATAL_FAILURE(compile_records("Next", next));
+    std::string src = "ZOLT422-D 'Long'\r\n";
+    for (int m = 1; m <= 150; ++m)
+        src += "MACRO " + std::to_string(m) + "\r\n#ZL 1,2,'" +
+               std::string(200, char('a' + m % 26)) + "'\r\n";
+    std::ofstream(proj + "/long.lmc", std::ios::binary) << src;
+    LoggedRun compiled(compiler, {"-o", "long.lmc"}, proj, work_ + "/compile-long.txt");
+    ASSERT_EQ(compiled.wait(), 0) << compiled.output();
+    ASSERT_GT(fs::file_size(proj + "/long.EEP"), 32768u);
+
+    FakeEepromConfig cfg;
+    cfg.ident = fake_ident_of_row(MODULE_ZOLT422_D);
+    cfg.rate = 19200;
+    cfg.pace_baud = cfg.rate;
+    cfg.keeps_waits = true;
+    // After 1000 written bytes it reads nothing for 8 s (less than a write waits for room at
+    // this rate).
+    cfg.hold_after = 1000;
+    cfg.hold_ms = 8000;
+    FakeEeprom module(pty_, cfg);
+
+    LoggedRun killed(compiler, {"-c3", "long.EEP"}, proj, work_ + "/killed.txt");
+    const bool reading = eventually([&] { return module.written() >= cfg.hold_after + 500; },
+                                    std::chrono::seconds(120));
+    kill(killed.pid, SIGKILL);
+    const int status = killed.wait();
+    ASSERT_TRUE(reading) << killed.output();
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << killed.output();
+    ASSERT_FALSE(line_quiet()) << "the line was to be still full";
+
+    LoggedRun again(compiler, {"-c3", "cut.EEP"}, proj, work_ + "/again.txt");
+    EXPECT_EQ(again.wait(), 0) << again.output();
+    module.stop();
+    EXPECT_THAT(again.output(), HasSubstr("the line still carries an earlier program's bytes"));
+    EXPECT_THAT(again.output(), Not(HasSubstr("not found"))) << again.output();
+    EXPECT_THAT(again.output(), HasSubstr("Ready: Zolt is programed")) << again.output();
+    EXPECT_EQ(module.memory_range(0, next.size()), Bytes(next.begin(), next.end()));
+    EXPECT_TRUE(module.closed());
+    EXPECT_THAT(module.failures(), ::testing::IsEmpty());
+}
 
 // The compiler killed (SIGKILL) while its write-protect test has the byte at EEPROM address 1
 // changed (nothing it sends after that write reaches the module): the next run puts the byte

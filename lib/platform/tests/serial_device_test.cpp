@@ -518,6 +518,68 @@ TEST(SerialDevice, ADriverThatHeldItsBytesLeavesItsFifoTheirLineTime)
     EXPECT_EQ(serial_output_ahead_at(dev, emptied + serial_line_us(SERIAL_FIFO_BYTES, 1200)), 0);
 }
 
+// A far end that held the line back (it read nothing) long past the line's time of what it was
+// handed: a write then finds no room, and from there the line still carries what the port can
+// hold, whether the write gives up or the far end reads again during its wait, for that much
+// line time. A driver that counts its output says what it holds instead.
+TEST(SerialDevice, AWriteThatFoundNoRoomCountsThePortFullFromThere)
+{
+    constexpr int RATE = 115200;
+    struct Case {
+        const char* what;
+        bool counted;
+        bool room_comes;
+    };
+    const Case cases[] = {
+        {"the far end still holds it: the write gives up", false, false},
+        {"the far end reads again during the write's wait", false, true},
+        {"a driver that counts its output", true, false},
+    };
+    const std::vector<uint8_t> out(1 << 17, 'a');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pty pty;
+        SerialDevice dev;
+        ASSERT_TRUE(serial_open(dev, pty.path, RATE, false));
+        if (c.counted) {
+            dev.counts_output = true;
+            dev.output_count_override = [] { return 0; };
+        }
+        ASSERT_LT(serial_write(dev, out.data(), out.size(), 0), out.size());
+        // Long enough for the line to have carried it all, had the far end read.
+        ASSERT_TRUE(eventually([&] { return serial_output_ahead(dev) == 0; }));
+        // What the account says each time the write waits for room.
+        std::vector<std::pair<int64_t, long>> waits;
+        std::vector<uint8_t> in(8192);
+        const std::function<void()> waiting = [&] {
+            waits.emplace_back(dev.clock_us, serial_output_ahead_at(dev, dev.clock_us));
+            if (c.room_comes)
+                (void)::read(pty.master, in.data(), in.size());
+        };
+        const size_t n = c.room_comes ? 16384 : out.size();
+        const size_t put =
+            serial_write(dev, out.data(), n, c.room_comes ? 10000 : 300, {.waiting = &waiting});
+        if (c.room_comes)
+            ASSERT_EQ(put, n);
+        else
+            ASSERT_LT(put, n);
+        ASSERT_FALSE(waits.empty()) << "the write never waited";
+        if (c.counted) {
+            // Nothing beyond the line time of what went.
+            EXPECT_EQ(
+                serial_output_ahead_at(dev, dev.clock_us + serial_line_us(long(put) + 1, RATE)), 0);
+            continue;
+        }
+        for (const auto& [at, ahead] : waits)
+            EXPECT_EQ(ahead, SERIAL_UNCOUNTED_HOLD);
+        EXPECT_EQ(serial_output_ahead_at(dev, waits.back().first), SERIAL_UNCOUNTED_HOLD);
+        const int64_t carried =
+            dev.clock_us +
+            serial_line_us(SERIAL_UNCOUNTED_HOLD + (c.room_comes ? long(n) : 0) + 1, RATE);
+        EXPECT_EQ(serial_output_ahead_at(dev, carried), 0);
+    }
+}
+
 // A line's time for n bytes: 10 bits a byte, rounded up, in microseconds and in milliseconds
 // alike; nothing without a rate or bytes.
 TEST(SerialDevice, TheLineTimeOfBytesIsRoundedUp)

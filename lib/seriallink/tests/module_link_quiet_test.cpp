@@ -1,6 +1,6 @@
 // Where a raw send's checks of its line's note can change nothing: whatever the line, the clock
-// and the writes do within the bounds a check promised, a later check finds the module at a
-// place the note's fill holds for and a busy time the note covers.
+// and the writes do within the bounds a check promised (a port found full among them), a later
+// check finds the module at a place the note's fill holds for and a busy time the note covers.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -66,7 +66,10 @@ TEST(RawNoteQuiet, ALaterCheckItHoldsChangesNothing)
                 ASSERT_LT(c.hi, note.held_hi) << "round " << round;
                 ASSERT_LE(c.busy_ms, note.busy_until_ms) << "round " << round;
             }
-            // The chunk goes, as the port notes it.
+            // The chunk goes, as the port notes it: now and then it finds the port full first
+            // (its far end held the line back).
+            if (random() % 16 == 0)
+                line_free = serial_line_full(line_free, clock, baud);
             line_free = std::max(line_free, clock) + line_us(int64_t(at.chunk), baud);
             written += at.chunk;
             sent += at.chunk;

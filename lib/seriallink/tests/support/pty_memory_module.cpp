@@ -165,7 +165,12 @@ bool FakeEeprom::hold()
     if (released_ || stop_)
         return !stop_;
     holding_ = true;
-    release_cv_.wait(lock, [&] { return released_ || stop_; });
+    const auto ends = [&] { return released_ || stop_; };
+    if (cfg_.hold_ms >= 0)
+        release_cv_.wait_for(lock, std::chrono::milliseconds(cfg_.hold_ms), ends);
+    else
+        release_cv_.wait(lock, ends);
+    released_ = true;  // it holds the line back once
     holding_ = false;
     pace_.resume();  // nothing crossed while it held the line back
     return !stop_;

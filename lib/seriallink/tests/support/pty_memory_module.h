@@ -67,6 +67,7 @@ struct FakeEepromConfig {
     long hold_after = -1;           // after this many written bytes it reads nothing more until
                                     // released (FakeEeprom::release): the host's output backs
                                     // up, a packet waits for its acknowledge
+    int hold_ms = -1;               // ... or until it has held the line back so long
     long deaf_after = -1;           // after this many written bytes it hears nothing more: what
                                     // it has not taken yet and all that comes is dropped until
                                     // FakeEeprom::hear_again (the program that sent them was
