@@ -239,6 +239,8 @@ int module_link_read(ModuleLink& ml, uint8_t* buf, int max)
     }
     if (ml.one_exchange) {
         const long r = proto_fetch_output(pc, std::span<uint8_t>(buf, size_t(max)));
+        if (ml.retries_after_read > 0)
+            pc.retries = ml.retries_after_read;
         if (r >= 0)
             return int(r);
         const LinkError why = module_link_port_error(pc);
@@ -263,7 +265,7 @@ int module_link_read(ModuleLink& ml, uint8_t* buf, int max)
         if (r < 64)
             break;
     }
-    pc.retries = retries;
+    pc.retries = ml.retries_after_read > 0 ? ml.retries_after_read : retries;
     if (got > 0 || why == LinkError::NONE)
         return got;
     return module_link_fail(ml, link_error_lost(why) && com_removed(pc) ? LinkError::REMOVED : why);

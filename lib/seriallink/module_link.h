@@ -39,6 +39,10 @@ struct ModuleLink {
     // Attempts of each exchange of a read in a packet protocol (and as many repeats of a
     // damaged reply); 0: the port's own retries.
     int read_attempts = 1;
+    // In a packet protocol, the port's retries after each read that fetched the module's
+    // output (a program whose exchanges go with more attempts once a fetch is over); 0: the
+    // retries they were before the read.
+    int retries_after_read = 0;
     // In a packet protocol, module_link_read makes one exchange per call with the port's own
     // attempts and repeats (for a reader that keeps room for one whole answer).
     bool one_exchange = false;
@@ -104,8 +108,9 @@ bool module_link_send_text(ModuleLink& ml, std::string_view text);
 // protocol the exchange's own (NO_ACK, TIMEOUT, ...: the module did not answer, which a
 // caller may take for silence).
 // In a protocol the module's output is fetched with read_attempts per exchange (the
-// program's retries are kept): a full frame of 64 bytes or more means more may wait. With
-// one_exchange it is asked once, with the port's attempts and repeats.
+// program's retries are kept, or become retries_after_read): a full frame of 64 bytes or more
+// means more may wait. With one_exchange it is asked once, with the port's attempts and
+// repeats.
 int module_link_read(ModuleLink& ml, uint8_t* buf, int max);
 
 // The largest packet the module takes in the port's packet protocol, as it answers 'P' (with

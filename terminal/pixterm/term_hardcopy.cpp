@@ -31,11 +31,14 @@ ModuleLink hardcopy_link(Term& t, TermStopScope& stop)
 }
 
 // Over a COM port the picture comes at 115200 baud at least (230400 for the colour modules
-// where the port can), and without the packet protocol for the newer rows.
+// where the port can), and without the packet protocol for the newer rows. Its frames go with
+// the terminal's own attempts and waits, as every send of the terminal does; each fetch of the
+// module's output with one attempt, as every read of it does.
 HcScreenOptions readout_options(const Term& t)
 {
     HcScreenOptions o;
     o.plan = HC_PLAN_CONSOLE;
+    o.link = HcLinkRow::OWN;
     o.answer_ms = t.hardcopy_answer_ms;
     o.baud = t.tl.baud;
     o.high_rate = t.tl.high_rate;

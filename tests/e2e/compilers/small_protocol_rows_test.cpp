@@ -6,7 +6,10 @@
 // program's link would show here.
 //
 // The compilers are found by a probe the module acknowledges (the small protocol is on); the
-// count is exact and the spacing a lower bound (a loaded machine only makes it longer).
+// count is exact and the spacing a lower bound (a loaded machine only makes it longer). The
+// screen read-outs (the viewer's, Pixterm's) are also run to their end against a module that
+// serves the screen and then acknowledges nothing more: the frames that set its rate back go
+// with the attempts and the acknowledge wait of the program's row.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -28,7 +31,10 @@
 #include "seriallink/com_link.h"
 #include "seriallink/hc_readout.h"
 #include "seriallink/module_table.h"
+#include "pixterm/term_hardcopy.h"
+#include "pixterm/term_state.h"
 #include "pty_console.h"
+#include "support/hc_replies.h"
 #include "support/prog_files.h"
 #include "zolt/zolt_profile.h"
 #include "zolt450/zolt450_profile.h"
@@ -40,7 +46,22 @@ namespace {
 enum class Answers {
     PROBE_ONLY,  // acknowledges a probe (ESC '?' and a frame), nothing else: silent
     ACK_ONLY,    // acknowledges every good frame, answers no request
+    // A Zolt436-D in the small protocol: acknowledges the raw probe and every good frame,
+    // serves its output in frames of 64 to 'S' (ESC '?' as data puts its identification
+    // there, the hardcopy request its screen); once the whole screen has been fetched, it
+    // acknowledges no data frame more (it still answers 'S', with nothing).
+    READOUT,
 };
+
+// The read-out module's row, its request and its screen.
+constexpr int READOUT_ROW = MODULE_ZOLT436_D;
+
+HcPlan readout_plan()
+{
+    HcPlan plan;
+    EXPECT_TRUE(hc_plan(module_table_full()[READOUT_ROW], {}, plan));
+    return plan;
+}
 
 // A frame the program sent, or a probe, and when its last byte came.
 struct Heard {
@@ -55,7 +76,8 @@ const Bytes REPEAT_REQUEST = {0x12, 0x01, 'R', 0x65};
 class RowModule {
 public:
     RowModule(PtyPair& pty, Answers answers)
-        : pty_(pty), answers_(answers), thread_([this] { run(); })
+        : pty_(pty), answers_(answers), plan_(readout_plan()),
+          screen_(hc_test_reply(plan_.cfg, READOUT_ROW, 0)), thread_([this] { run(); })
     {
     }
     ~RowModule()
@@ -70,6 +92,12 @@ public:
     {
         std::lock_guard lock(mu_);
         return heard_;
+    }
+    // READOUT: the first of the frames heard once it went silent (none: the size of heard).
+    size_t silent_from() const
+    {
+        std::lock_guard lock(mu_);
+        return silent_from_;
     }
 
 private:
@@ -121,23 +149,67 @@ private:
             uint8_t sum = 0;
             for (size_t i = 0; i + 1 < frame.size(); ++i)
                 sum = uint8_t(sum + frame[i]);
+            size_t index = 0;
             {
                 std::lock_guard lock(mu_);
+                index = heard_.size();
                 heard_.push_back({probe, frame, now});
             }
-            if (probe || (answers_ == Answers::ACK_ONLY && sum == frame.back())) {
-                const uint8_t ack = 0x06;
-                (void)!::write(pty_.master_fd(), &ack, 1);
-            }
+            const bool good = sum == frame.back();
+            if (probe || (answers_ == Answers::ACK_ONLY && good))
+                write({0x06});
+            else if (answers_ == Answers::READOUT && good)
+                serve(frame, index);
         }
         in.erase(in.begin(), in.begin() + long(pos));
     }
+    // READOUT: answers a good frame of the program's (heard_[index]).
+    void serve(const Bytes& frame, size_t index)
+    {
+        const Bytes data(frame.begin() + 2, frame.end() - 1);
+        if (frame[0] == 0x11) {
+            if (fetched_) {
+                std::lock_guard lock(mu_);
+                silent_from_ = std::min(silent_from_, index);
+                return;
+            }
+            write({0x06});
+            const Bytes answer =
+                data == Bytes{0x1B, '?'}
+                    ? hc_test_identification(module_table_full()[READOUT_ROW], READOUT_ROW)
+                : data == plan_.request ? screen_
+                                        : Bytes{};
+            asked_ = asked_ || data == plan_.request;
+            out_.insert(out_.end(), answer.begin(), answer.end());
+            return;
+        }
+        write({0x06});
+        if (data != Bytes{'S'})
+            return;
+        const size_t n = std::min<size_t>(out_.size(), 64);
+        Bytes reply = {0x11, uint8_t(n)};
+        reply.insert(reply.end(), out_.begin(), out_.begin() + long(n));
+        uint8_t sum = 0;
+        for (uint8_t b : reply)
+            sum = uint8_t(sum + b);
+        reply.push_back(sum);
+        out_.erase(out_.begin(), out_.begin() + long(n));
+        write(reply);
+        fetched_ = asked_ && out_.empty();
+    }
+    void write(const Bytes& bytes) { (void)!::write(pty_.master_fd(), bytes.data(), bytes.size()); }
 
     PtyPair& pty_;
     Answers answers_;
+    const HcPlan plan_;
+    const Bytes screen_;
+    Bytes out_;             // READOUT: its output not yet fetched
+    bool asked_ = false;    // ... the screen was asked for
+    bool fetched_ = false;  // ... and has been fetched whole
     std::atomic<bool> stop_{false};
     mutable std::mutex mu_;
     std::vector<Heard> heard_;
+    size_t silent_from_ = SIZE_MAX;
     std::thread thread_;
 };
 
@@ -161,6 +233,20 @@ Counted count_attempts(const std::vector<Heard>& heard, bool probes)
     for (; i < heard.size(); ++i) {
         if (heard[i].probe || (!c.at.empty() && heard[i].frame != heard[i - 1].frame)) {
             c.closed = !c.at.empty();
+            break;
+        }
+        c.at.push_back(heard[i].ms);
+    }
+    return c;
+}
+
+// The copies of the first frame from heard[from] on.
+Counted count_copies(const std::vector<Heard>& heard, size_t from)
+{
+    Counted c;
+    for (size_t i = from; i < heard.size(); ++i) {
+        if (!c.at.empty() && heard[i].frame != heard[from].frame) {
+            c.closed = true;
             break;
         }
         c.at.push_back(heard[i].ms);
@@ -252,6 +338,48 @@ void hardcopy_readout(const PtyPair& pty, const PtyTempDir& dir)
     com_close(pc);
 }
 
+// The viewer's read-out of the READOUT module with its port at 9600: the screen comes at 115200
+// and the rate is set back at the end, where the module has gone silent.
+void hardcopy_readout_to_end(const PtyPair& pty, const PtyTempDir& dir)
+{
+    PortConfig pc = link_on_pty(HC_PORT_SETUP, const_cast<PtyPair&>(pty), dir);
+    ASSERT_TRUE(com_open(pc, 3, 9600)) << com_last_error(pc);
+    ModuleLink ml{.pc = &pc};
+    std::vector<ModuleInfo> table = module_table();
+    HcScreenOptions opt;
+    opt.answer_ms = 1000;  // the raw ESC '?' is not answered
+    opt.baud = 9600;
+    const HcScreen screen = hc_read_screen(ml, table, opt);
+    EXPECT_EQ(screen.outcome, HcOutcome::DONE);
+    EXPECT_TRUE(screen.rate_changed);
+    com_close(pc);
+}
+
+// Pixterm's acknowledge wait (-t) in the read-out below, in ticks: not the viewer's.
+constexpr int PIXTERM_ACK_TICKS = 80;
+
+// Pixterm's hardcopy (CTRL+F1) of the READOUT module, at 9600 in the small protocol: the
+// screen comes at 115200 and the rate is set back at the end, where the module has gone silent.
+void pixterm_hardcopy_to_end(const PtyPair& pty, const PtyTempDir& dir)
+{
+    Term t;
+    std::string out;
+    t.pc = link_on_pty(TERM_LINK, const_cast<PtyPair&>(pty), dir);
+    t.pc.cts_limit = PIXTERM_ACK_TICKS;
+    t.pc.handshake = 0;
+    t.pc.protocol = PROTOCOL_SMALL;
+    t.capture = &out;
+    t.program_dir = dir.path() + "/";  // no window helper there
+    t.tl.hardcopy_base = dir / "Hardcopy";
+    t.tl.port = 3;
+    t.tl.baud = 9600;
+    t.hardcopy_answer_ms = 1000;  // the raw ESC '?' is not answered
+    ASSERT_TRUE(com_open(t.pc, 3, 9600)) << com_last_error(t.pc);
+    EXPECT_EQ(term_hardcopy(t), 1) << out;
+    EXPECT_NE(out.find("saved as file"), std::string::npos) << out;
+    com_close(t.pc);
+}
+
 struct RowCase {
     const char* name;
     const char* program;  // in the build's folder of programs; nullptr: in_process
@@ -294,8 +422,12 @@ TEST_P(SmallProtocolRow, AttemptsAndRepeatsOnTheWire)
     RowModule module(pty, c.answers);
     auto counted = [&] {
         const std::vector<Heard> heard = module.heard();
-        return c.answers == Answers::PROBE_ONLY ? count_attempts(heard, c.probes)
-                                                : count_repeats(heard);
+        switch (c.answers) {
+        case Answers::PROBE_ONLY: return count_attempts(heard, c.probes);
+        case Answers::ACK_ONLY: return count_repeats(heard);
+        case Answers::READOUT: break;
+        }
+        return count_copies(heard, module.silent_from());
     };
     std::string seen;
     if (c.in_process) {
@@ -349,6 +481,7 @@ RowCase driven(const char* name, void (*run)(const PtyPair&, const PtyTempDir&),
 
 constexpr Answers SILENT = Answers::PROBE_ONLY;
 constexpr Answers UNANSWERED = Answers::ACK_ONLY;
+constexpr Answers READ_OUT = Answers::READOUT;
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, SmallProtocolRow,
@@ -381,9 +514,14 @@ INSTANTIATE_TEST_SUITE_P(
         // 50 ticks, 10 repeats.
         driven("ZoltterminalSilent", zoltterminal_cycle, SILENT, false, 10, 550),
         driven("ZoltterminalUnanswered", zoltterminal_cycle, UNANSWERED, false, 10, 500),
-        // The hardcopy viewer: one attempt during a read-out and one repeat, 50 ticks each.
+        // The hardcopy viewer: one attempt during a read-out and one repeat, 50 ticks each;
+        // three attempts for the frames after a fetch (the rate set back at the end).
         driven("HardcopySilent", hardcopy_readout, SILENT, true, 1, 500),
-        driven("HardcopyUnanswered", hardcopy_readout, UNANSWERED, true, 1, 500)),
+        driven("HardcopyUnanswered", hardcopy_readout, UNANSWERED, true, 1, 500),
+        driven("HardcopySetBack", hardcopy_readout_to_end, READ_OUT, false, 3, 500),
+        // Pixterm's hardcopy: its frames with the terminal's own 3 attempts within its -t.
+        driven("PixtermHardcopySetBack", pixterm_hardcopy_to_end, READ_OUT, false, 3,
+               PIXTERM_ACK_TICKS * 10)),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "hc_replies.h"
 #include "hardcopy/core/hc_receive.h"
 #include "imaging/codecs/bmp.h"
+#include "platform/clock.h"
 #include "seriallink/com_link.h"
 #include "seriallink/identify.h"
 #include "seriallink/proto_frame.h"
@@ -279,66 +280,88 @@ TEST(ViewerReadout, NoAnswerIdentifiesNothing)
 // A newest-series module: silent to ESC '?', it acknowledges the raw probe, shows its
 // interface value only on the second 'G' 1, identifies itself to "#XID" in the small
 // protocol and sends its screen (4 x 2 dots, 65536 colours) in runs in the short protocol.
+// The 'G' 0 that closes the read-out is answered; with closing_at it is not acknowledged,
+// and when each copy of it came goes there.
+void newest_series_module(ModuleSide& s, const Bytes& screen,
+                          std::vector<uint64_t>* closing_at = nullptr)
+{
+    const Bytes probe(std::begin(ID_SMALL_PROBE), std::end(ID_SMALL_PROBE));
+    auto answer = [&](uint8_t type, const Bytes& data) {
+        s.ack();
+        s.send_small(type, data);
+    };
+    auto request = [&](uint8_t want) {
+        auto f = s.read_small();
+        if (!f || f->type != SP_DC2 || f->data.empty() || f->data[0] != want)
+            s.fail("expected request " + std::string(1, char(want)));
+        return f;
+    };
+    s.expect(ID_REQUEST_BYTES);
+    s.expect(probe);
+    s.write({SP_ACK, SP_DC2, 0x01, 0x00, 0x13});  // interface value 0 at first
+    auto version = s.read_small();                // "#XIV0\n" as data
+    if (!version || version->data != text_bytes("#XIV0\n"))
+        s.fail("expected #XIV0");
+    s.ack();
+    request('S');
+    answer(SP_DC1, text_bytes("V1.2"));
+    request('G');
+    answer(SP_DC2, {0x00});  // still not the value
+    request('G');
+    answer(SP_DC2, {0x01});  // now: the newest series on a serial port
+    request('S');
+    answer(SP_DC1, {});  // nothing more waiting
+    auto id = s.read_small();
+    if (!id || id->data != text_bytes("#XID\r\n"))
+        s.fail("expected #XID");
+    s.ack();
+    request('S');
+    answer(SP_DC1, {0, 0, 0, 0, 4, 0, 2, 0, 16, 0, 4, 0, 2, 0});
+    auto drain = s.read_short();  // what waits before the request is dropped
+    if (!drain || drain->type != SP_DC4)
+        s.fail("expected a short 'S' before the request");
+    s.ack();
+    s.send_short(SP_DC3, {});
+    auto hs = s.read_short();
+    if (!hs || hs->type != SP_DC3 || hs->data != text_bytes("#XHS22\r\n"))
+        s.fail("expected #XHS22 in a short frame");
+    s.ack();
+    auto fetch = s.read_short();
+    if (!fetch || fetch->type != SP_DC4)
+        s.fail("expected a short 'S'");
+    s.ack();
+    s.send_short(SP_DC3, screen);
+    if (!closing_at) {
+        request('G');  // 'G' 0 at the end
+        answer(SP_DC2, {0x00});
+        return;
+    }
+    // Every copy until the host has been quiet for longer than its acknowledge wait.
+    while (auto f = s.read_small(1500)) {
+        if (f->type != SP_DC2 || f->data != Bytes{'G', 0})
+            return s.fail("expected 'G' 0, got " + hex_of(f->data));
+        closing_at->push_back(clock_now_ms());
+    }
+}
+
+// The newest series' screen: a red dot six times (bottom row and two of the top row), then
+// two literal dots, behind the reply header.
+Bytes newest_series_screen()
+{
+    Bytes screen(32, 0);
+    for (uint8_t b : Bytes{0x06, 0x40, 0x00, 0xF8, 0x04, 0x00, 0xE0, 0x07, 0x1F, 0x00})
+        screen.push_back(b);
+    return screen;
+}
+
 TEST(ViewerReadout, NewestSeriesFoundOnTheSecondInterfaceQueryAndReadInRuns)
 {
     PortRig rig;
     ASSERT_TRUE(com_open(rig.pc, 3, 115200));
-    const Bytes probe(std::begin(ID_SMALL_PROBE), std::end(ID_SMALL_PROBE));
-    Bytes screen(32, 0);  // the reply header
-    // A red dot six times (bottom row and two of the top row), then two literal dots.
-    for (uint8_t b : Bytes{0x06, 0x40, 0x00, 0xF8, 0x04, 0x00, 0xE0, 0x07, 0x1F, 0x00})
-        screen.push_back(b);
+    const Bytes screen = newest_series_screen();
     HcReceived got;
     {
-        FakeModule module(rig.pty, [&](ModuleSide& s) {
-            auto answer = [&](uint8_t type, const Bytes& data) {
-                s.ack();
-                s.send_small(type, data);
-            };
-            auto request = [&](uint8_t want) {
-                auto f = s.read_small();
-                if (!f || f->type != SP_DC2 || f->data.empty() || f->data[0] != want)
-                    s.fail("expected request " + std::string(1, char(want)));
-                return f;
-            };
-            s.expect(ID_REQUEST_BYTES);
-            s.expect(probe);
-            s.write({SP_ACK, SP_DC2, 0x01, 0x00, 0x13});  // interface value 0 at first
-            auto version = s.read_small();                // "#XIV0\n" as data
-            if (!version || version->data != text_bytes("#XIV0\n"))
-                s.fail("expected #XIV0");
-            s.ack();
-            request('S');
-            answer(SP_DC1, text_bytes("V1.2"));
-            request('G');
-            answer(SP_DC2, {0x00});  // still not the value
-            request('G');
-            answer(SP_DC2, {0x01});  // now: the newest series on a serial port
-            request('S');
-            answer(SP_DC1, {});  // nothing more waiting
-            auto id = s.read_small();
-            if (!id || id->data != text_bytes("#XID\r\n"))
-                s.fail("expected #XID");
-            s.ack();
-            request('S');
-            answer(SP_DC1, {0, 0, 0, 0, 4, 0, 2, 0, 16, 0, 4, 0, 2, 0});
-            auto drain = s.read_short();  // what waits before the request is dropped
-            if (!drain || drain->type != SP_DC4)
-                s.fail("expected a short 'S' before the request");
-            s.ack();
-            s.send_short(SP_DC3, {});
-            auto hs = s.read_short();
-            if (!hs || hs->type != SP_DC3 || hs->data != text_bytes("#XHS22\r\n"))
-                s.fail("expected #XHS22 in a short frame");
-            s.ack();
-            auto fetch = s.read_short();
-            if (!fetch || fetch->type != SP_DC4)
-                s.fail("expected a short 'S'");
-            s.ack();
-            s.send_short(SP_DC3, screen);
-            request('G');  // 'G' 0 at the end
-            answer(SP_DC2, {0x00});
-        });
+        FakeModule module(rig.pty, [&](ModuleSide& s) { newest_series_module(s, screen); });
         got = hc_receive(rig.link, {.baud = 115200, .fast_receive = false, .silent_ticks = 25});
         EXPECT_THAT(module.finish(), IsEmpty());
     }
@@ -352,6 +375,28 @@ TEST(ViewerReadout, NewestSeriesFoundOnTheSecondInterfaceQueryAndReadInRuns)
         EXPECT_EQ(dib_pixel(got.picture, x, y), red) << x << "," << y;
     EXPECT_EQ(dib_pixel(got.picture, 2, 0), rgb_colorref(0, 255, 0));
     EXPECT_EQ(dib_pixel(got.picture, 3, 0), rgb_colorref(0, 0, 255));
+}
+
+// The 'G' 0 that closes a newest-series read-out comes after fetches of the module's output:
+// a module that does not acknowledge it is asked three times, an acknowledge wait (50 ticks)
+// apart; the picture stays whole.
+TEST(ViewerReadout, TheNewestSeriesClosingQuestionGoesThreeTimes)
+{
+    PortRig rig;
+    ASSERT_TRUE(com_open(rig.pc, 3, 115200));
+    const Bytes screen = newest_series_screen();
+    std::vector<uint64_t> closing_at;
+    HcReceived got;
+    {
+        FakeModule module(rig.pty,
+                          [&](ModuleSide& s) { newest_series_module(s, screen, &closing_at); });
+        got = hc_receive(rig.link, {.baud = 115200, .fast_receive = false, .silent_ticks = 25});
+        EXPECT_THAT(module.finish(), IsEmpty());
+    }
+    ASSERT_EQ(got.outcome, HcOutcome::DONE);
+    ASSERT_EQ(closing_at.size(), 3u);
+    for (size_t i = 1; i < closing_at.size(); ++i)
+        EXPECT_GE(closing_at[i] - closing_at[i - 1], 450u) << i;
 }
 
 }  // namespace
