@@ -190,8 +190,9 @@ bool com_close(PortConfig& pc)
     }
     // Every byte handed to the line goes out: the pause lets the last of it leave, and the
     // driver's close waits for what is still queued. Output is dropped only by whoever
-    // stopped a send (com_discard_output), never here.
-    if (pc.com.close_pause_ms > 0)
+    // stopped a send (com_discard_output), never here. A line that has gone (its far end
+    // closed, the adapter pulled) carries nothing more: it closes at once.
+    if (pc.com.close_pause_ms > 0 && !serial_hung_up(pc.dev))
         clock_sleep_ms(uint32_t(pc.com.close_pause_ms));
     com_drain(pc);
     bool ok = serial_close(pc.dev);

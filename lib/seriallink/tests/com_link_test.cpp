@@ -663,24 +663,32 @@ TEST_F(ComLink, DrainDropsWhatIsWaiting)
     EXPECT_EQ(pc.received, 300u);
 }
 
+// The pause before a close lets the last bytes leave a line that is open; one whose far end has
+// gone carries nothing more and closes at once.
 TEST_F(ComLink, ClosePausesOnlyWhenALinkIsOpen)
 {
     struct Case {
         LinkSetup setup;
         bool open;
+        bool gone;
         bool result;
         uint64_t slept;
     };
     const Case cases[] = {
-        {LinkSetup{}, false, false, 0},
-        {LinkSetup{}, true, true, 50},
-        {{.com = {.close_pause_ms = 200}}, true, true, 200},
+        {LinkSetup{}, false, false, false, 0},
+        {LinkSetup{}, true, false, true, 50},
+        {{.com = {.close_pause_ms = 200}}, true, false, true, 200},
+        {{.com = {.close_pause_ms = 200}}, true, true, true, 0},
     };
     for (const Case& c : cases) {
-        PortConfig p = link_on_pty(c.setup, pty, dir);
+        PtyPair own;
+        PtyPair& line = c.gone ? own : pty;
+        PortConfig p = link_on_pty(c.setup, line, dir);
         if (c.open) {
             ASSERT_TRUE(com_open(p, 3, 9600));
         }
+        if (c.gone)
+            line.close_master();
         FakeClock clock(5000);
         EXPECT_EQ(com_close(p), c.result);
         EXPECT_EQ(p.last, c.open ? LinkError::NONE : LinkError::NOT_OPEN);
