@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "shell_fixture.h"
+#include "sim_pty.h"
 #include "sim_window.h"
 #include "shell/core/sim_models.h"
 
@@ -22,34 +23,7 @@ namespace {
 constexpr int CMD_COM5 = 315;
 
 // A pseudo-terminal as COM5 (DMS_COM5); the test is the host on its master side.
-struct HostPty {
-    int master = -1, slave = -1;
-    HostPty()
-    {
-        char name[256];
-        if (openpty(&master, &slave, name, nullptr, nullptr) != 0)
-            std::abort();
-        termios t{};
-        tcgetattr(slave, &t);
-        cfmakeraw(&t);
-        tcsetattr(slave, TCSANOW, &t);
-        setenv("DMS_COM5", name, 1);
-    }
-    ~HostPty()
-    {
-        unsetenv("DMS_COM5");
-        close(slave);
-        hang_up();
-    }
-    HostPty(const HostPty&) = delete;
-    HostPty& operator=(const HostPty&) = delete;
-    // The far end goes: the simulator's side hangs up for good.
-    void hang_up()
-    {
-        if (master >= 0)
-            close(master);
-        master = -1;
-    }
+struct HostPty : SimPty {
     // Asks for the module's identification; true when its answer came back while the window
     // ran.
     bool answers()

@@ -37,10 +37,17 @@ struct SimPty {
     {
         unsetenv("DMS_COM5");
         close(slave);
-        close(master);
+        hang_up();
     }
     SimPty(const SimPty&) = delete;
     SimPty& operator=(const SimPty&) = delete;
+    // The far end goes (as an adapter pulled): the link's side hangs up for good.
+    void hang_up()
+    {
+        if (master >= 0)
+            close(master);
+        master = -1;
+    }
     // The rate the link's side runs at (a termios speed code, B115200 ...).
     speed_t speed() const
     {
