@@ -176,28 +176,6 @@ bool same_line(const LineNote& n, const PortConfig& pc)
     return pc.opened.pty && n.device == pc.opened.rdev && n.made_ns == pc.opened.made_ns;
 }
 
-// Whether errno, from removing the note, says that nothing stands there (nor can: a file stands
-// in the place of a folder of the path, or the path is longer than the system takes).
-bool nothing_there(int error)
-{
-    return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG;
-}
-
-// line_note_read of the note whose files are files.
-LineNoteRead read_note(const LineNoteFiles& files, const PortConfig& pc,
-                       const LineNoteBounds& bounds, LineNote& out, std::string* why = nullptr);
-
-// The note's path as a reader names it: where nothing stands in its place, a note of an earlier
-// version that was not taken over yet.
-std::string shown_path(const LineNoteFiles& files)
-{
-    struct stat st {};
-    if (!files.earlier().empty() && ::lstat(files.note().c_str(), &st) != 0 &&
-        ::lstat(files.earlier().c_str(), &st) == 0 && !files.taken(st))
-        return files.earlier();
-    return files.note();
-}
-
 // line_note_cleared's text, padded.
 std::string cleared_text(const PortConfig& pc)
 {
@@ -325,7 +303,7 @@ std::string line_note_boot()
 
 std::string line_note_path(const PortConfig& pc)
 {
-    return shown_path(LineNoteFiles(pc));
+    return LineNoteFiles(pc).shown();
 }
 
 std::vector<std::string> line_note_earlier_said(const PortConfig& pc)
@@ -358,16 +336,11 @@ std::string line_note_check(const LineNote& n, const LineNoteBounds& b, int64_t 
     return {};
 }
 
-LineNoteRead line_note_read(const PortConfig& pc, const LineNoteBounds& bounds, LineNote& out,
-                            std::string* why)
-{
-    return read_note(LineNoteFiles(pc), pc, bounds, out, why);
-}
-
 namespace {
 
+// line_note_read of the note whose files are files.
 LineNoteRead read_note(const LineNoteFiles& files, const PortConfig& pc,
-                       const LineNoteBounds& bounds, LineNote& out, std::string* why)
+                       const LineNoteBounds& bounds, LineNote& out, std::string* why = nullptr)
 {
     std::vector<uint8_t> bytes;
     std::string wrong;
@@ -444,6 +417,12 @@ bool store_note(const LineNoteFiles& files, const LineNote& note, std::string* w
 
 }  // namespace
 
+LineNoteRead line_note_read(const PortConfig& pc, const LineNoteBounds& bounds, LineNote& out,
+                            std::string* why)
+{
+    return read_note(LineNoteFiles(pc), pc, bounds, out, why);
+}
+
 bool line_note_load(const PortConfig& pc, LineNote& out)
 {
     return line_note_read(pc, LineNoteBounds{}, out) == LineNoteRead::TAKEN;
@@ -457,9 +436,9 @@ bool line_note_drop(const PortConfig& pc, std::string* why)
     int error = files.drop_earlier();
     const bool earlier_stays = error != 0;
     if (!earlier_stays) {
-        if (files.note().empty() || ::remove(files.note().c_str()) == 0 || nothing_there(errno))
+        error = files.drop_note();
+        if (error == 0)
             return true;
-        error = errno;
     }
     // What cannot be removed (or would show again) is overwritten in its place by a note that
     // leaves nothing to do; an earlier version's note that stays is taken over by it.

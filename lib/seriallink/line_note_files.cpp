@@ -223,6 +223,22 @@ int LineNoteFiles::overwrite(std::string& text) const
     return note_.empty() ? -1 : overwrite_at(note_, text);
 }
 
+std::string LineNoteFiles::shown() const
+{
+    struct stat st {};
+    if (!earlier_.empty() && ::lstat(note_.c_str(), &st) != 0 &&
+        ::lstat(earlier_.c_str(), &st) == 0 && !taken(st))
+        return earlier_;
+    return note_;
+}
+
+int LineNoteFiles::drop_note() const
+{
+    if (note_.empty() || ::remove(note_.c_str()) == 0)
+        return 0;
+    return nothing_there(errno) ? 0 : errno;
+}
+
 std::string LineNoteFiles::mark_text(const struct stat& st)
 {
     return std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " " +

@@ -33,6 +33,9 @@ public:
     const std::string& earlier() const { return earlier_; }
     // Why no note can be written where there is no notes' folder.
     const std::string& no_folder() const { return no_folder_; }
+    // The note's path as a reader names it: where nothing stands in its place, a note of an
+    // earlier version that was not taken over yet.
+    std::string shown() const;
 
     // The note file at path (note() or earlier()), read without following a link or waiting on
     // a pipe (seen: what stands there, when asked): false with why when what stands there is no
@@ -66,6 +69,10 @@ public:
     // The most of a mark's file that is read.
     static constexpr uint64_t MARK_READ_LIMIT = 256;
 
+    // Removes whatever stands at the note's path (a file, a link, a pipe, an empty folder; a
+    // folder that holds something stays): 0 once nothing does (or there is no notes' folder),
+    // else why it stays (errno's value).
+    int drop_note() const;
     // Removes the earlier version's note, its folder once it holds no other, and the mark: 0,
     // else why it stays (errno's value).
     int drop_earlier() const;
