@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sched.h>
 #include <spawn.h>
 #include <sys/mount.h>
@@ -247,6 +248,20 @@ bool in_fresh_process(const std::function<void()>& body, const FreshProcess& how
 std::string fresh_process_given()
 {
     return fresh_state().given;
+}
+
+bool fresh_process_become_unlisted()
+{
+    if (::getpwuid(FRESH_UNLISTED_UID) != nullptr) {
+        ADD_FAILURE() << "user " << FRESH_UNLISTED_UID << " has an entry in the user database";
+        return false;
+    }
+    if (::setresuid(FRESH_UNLISTED_UID, FRESH_UNLISTED_UID, FRESH_UNLISTED_UID) != 0) {
+        ADD_FAILURE() << "user " << FRESH_UNLISTED_UID
+                      << " cannot be taken: " << std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 bool fresh_process_here()

@@ -18,6 +18,8 @@
 // group, the fresh process with it, is ended (test_main.cpp).
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -52,6 +54,13 @@ std::string fresh_process_given();
 // Whether this process is a fresh one: code before a call that only the parent needs (a
 // program it starts and the body reaches through what is handed over) can be left out there.
 bool fresh_process_here();
+
+// A user the user database has no entry for: a case run as root becomes it in a fresh process
+// to see a user whose only home folder is what HOME says.
+constexpr uid_t FRESH_UNLISTED_UID = 54321;
+// In a fresh process: becomes FRESH_UNLISTED_UID for good. False, said as the
+// test's failure, where that id has an entry in the user database or cannot be taken.
+bool fresh_process_become_unlisted();
 
 // For main(), before any thread starts and before GoogleTest reads the arguments: whether
 // this process is a fresh one; such a process makes its namespaces here (it exits

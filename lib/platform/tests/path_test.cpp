@@ -251,12 +251,10 @@ TEST(Path, WithoutAnyHomeFolderNothingGoesBesideTheProgram)
     how.limit = EVENTUALLY_DEADLINE;
     EXPECT_TRUE(in_fresh_process(
         [&] {
-            constexpr uid_t NO_ENTRY = 54321;
-            ASSERT_EQ(::getpwuid(NO_ENTRY), nullptr);
             // The folders down to the program's files are open to that user.
             ASSERT_EQ(chmod(std::getenv("TMPDIR"), 0711), 0);
             ASSERT_EQ(chmod(tmp.path().c_str(), 0755), 0);
-            ASSERT_EQ(::setresuid(NO_ENTRY, NO_ENTRY, NO_ENTRY), 0);
+            ASSERT_TRUE(fresh_process_become_unlisted());
             ScopedEnv noconfig("XDG_CONFIG_HOME", nullptr);
             ScopedEnv nostate("XDG_STATE_HOME", nullptr);
             ScopedEnv nohome("HOME", nullptr);

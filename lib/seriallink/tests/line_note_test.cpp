@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -627,16 +626,14 @@ TEST_F(LineNoteOnPort, WithoutAHomeFolderNoNoteIsKept)
         how.limit = EVENTUALLY_DEADLINE;
         EXPECT_TRUE(in_fresh_process(
             [&] {
-                constexpr uid_t NO_ENTRY = 54321;
-                ASSERT_EQ(::getpwuid(NO_ENTRY), nullptr);
-                ASSERT_EQ(::setresuid(NO_ENTRY, NO_ENTRY, NO_ENTRY), 0);
+                ASSERT_TRUE(fresh_process_become_unlisted());
                 for (const char* name : {"HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME"})
                     ::unsetenv(name);
                 if (c.home)
                     ::setenv("HOME", c.home, 1);
                 const std::string none = std::string("no folder for them: ") + c.said +
-                                         " and the user database names no home folder for user "
-                                         "54321";
+                                         " and the user database names no home folder for user " +
+                                         std::to_string(FRESH_UNLISTED_UID);
                 std::string why;
                 EXPECT_FALSE(line_note_store(pc, own(), &why));
                 EXPECT_EQ(why, none);

@@ -1,7 +1,6 @@
 // Settings sections and the memory image file.
 #include <gtest/gtest.h>
 
-#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -433,15 +432,13 @@ TEST(ImageFile, WithoutAHomeFolderTheImageIsKeptBesideTheProgramOrNowhere)
     how.limit = std::chrono::seconds(60);
     EXPECT_TRUE(in_fresh_process(
         [&] {
-            constexpr uid_t NO_ENTRY = 54321;
-            ASSERT_EQ(::getpwuid(NO_ENTRY), nullptr);
             // The folders down to the test's are open to that user; two are its own.
             ASSERT_EQ(::chmod(std::getenv("TMPDIR"), 0711), 0);
             ASSERT_EQ(::chmod(dir.path.c_str(), 0755), 0);
             for (const char* own : {"open", "work"})
-                ASSERT_EQ(::chown(dir.at(own).c_str(), NO_ENTRY, NO_ENTRY), 0);
+                ASSERT_EQ(::chown(dir.at(own).c_str(), FRESH_UNLISTED_UID, FRESH_UNLISTED_UID), 0);
             ASSERT_EQ(::chmod(dir.at("closed").c_str(), 0555), 0);
-            ASSERT_EQ(::setresuid(NO_ENTRY, NO_ENTRY, NO_ENTRY), 0);
+            ASSERT_TRUE(fresh_process_become_unlisted());
             for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"})
                 ::unsetenv(name);
             ASSERT_EQ(::chdir(dir.at("work").c_str()), 0);
