@@ -58,8 +58,8 @@ bool fresh_process_here();
 // A user the user database has no entry for: a case run as root becomes it in a fresh process
 // to see a user whose only home folder is what HOME says.
 constexpr uid_t FRESH_UNLISTED_UID = 54321;
-// In a fresh process: becomes FRESH_UNLISTED_UID for good. False, said as the
-// test's failure, where that id has an entry in the user database or cannot be taken.
+// In a fresh process: becomes FRESH_UNLISTED_UID for good. False, said as the test's failure,
+// where that id has an entry in the user database or cannot be taken.
 bool fresh_process_become_unlisted();
 
 // For main(), before any thread starts and before GoogleTest reads the arguments: whether
