@@ -36,6 +36,7 @@
 #include "pty_console.h"
 #include "support/hc_replies.h"
 #include "support/prog_files.h"
+#include "support/pty_module.h"
 #include "zolt/zolt_profile.h"
 #include "zolt450/zolt450_profile.h"
 #include "zoltterminal/core/port.h"
@@ -146,16 +147,14 @@ private:
                 break;  // not whole yet
             const Bytes frame(in.begin() + long(at), in.begin() + long(at + 3 + in[at + 1]));
             pos = at + frame.size();
-            uint8_t sum = 0;
-            for (size_t i = 0; i + 1 < frame.size(); ++i)
-                sum = uint8_t(sum + frame[i]);
+            const bool good =
+                plain_small_frame(frame[0], Bytes(frame.begin() + 2, frame.end() - 1)) == frame;
             size_t index = 0;
             {
                 std::lock_guard lock(mu_);
                 index = heard_.size();
                 heard_.push_back({probe, frame, now});
             }
-            const bool good = sum == frame.back();
             if (probe || (answers_ == Answers::ACK_ONLY && good))
                 write({0x06});
             else if (answers_ == Answers::READOUT && good)
@@ -187,14 +186,8 @@ private:
         if (data != Bytes{'S'})
             return;
         const size_t n = std::min<size_t>(out_.size(), 64);
-        Bytes reply = {0x11, uint8_t(n)};
-        reply.insert(reply.end(), out_.begin(), out_.begin() + long(n));
-        uint8_t sum = 0;
-        for (uint8_t b : reply)
-            sum = uint8_t(sum + b);
-        reply.push_back(sum);
+        write(plain_small_frame(0x11, Bytes(out_.begin(), out_.begin() + long(n))));
         out_.erase(out_.begin(), out_.begin() + long(n));
-        write(reply);
         fetched_ = asked_ && out_.empty();
     }
     void write(const Bytes& bytes) { (void)!::write(pty_.master_fd(), bytes.data(), bytes.size()); }
