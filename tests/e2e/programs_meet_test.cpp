@@ -17,9 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <errno.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -489,81 +487,6 @@ TEST_P(SimulatorStart, WithoutADisplayTheSimulatorsFailureFailsTheCompile)
     close_simulator(sim, nullptr);
 }
 
-// A program run with its standard output into a pipe that the test reads while it runs.
-class WatchedRun {
-public:
-    explicit WatchedRun(const std::vector<std::string>& argv, const std::string& dir)
-    {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        if (::posix_spawn(&pid_, argv[0].c_str(), &actions, nullptr, args.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        fd_ = fds[0];
-    }
-    ~WatchedRun()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        Running ended(pid_);  // killed when it still runs
-    }
-    WatchedRun(const WatchedRun&) = delete;
-    WatchedRun& operator=(const WatchedRun&) = delete;
-
-    // Reads its output until text is in it (true) or the pipe closes or the deadline passes.
-    bool await(const std::string& text, std::chrono::milliseconds deadline)
-    {
-        const auto end = std::chrono::steady_clock::now() + deadline;
-        while (output.find(text) == std::string::npos) {
-            if (closed_ || std::chrono::steady_clock::now() >= end)
-                return false;
-            read_some();
-        }
-        return true;
-    }
-    // Reads its output to the end; its exit code.
-    int finish()
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(180);
-        while (!closed_ && std::chrono::steady_clock::now() < end)
-            read_some();
-        const int code = proc_wait(pid_, 10000);
-        if (code != PROC_STILL_RUNNING)
-            pid_ = -1;
-        return code;
-    }
-
-    std::string output;
-
-private:
-    void read_some()
-    {
-        pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0)
-            return;
-        char buf[4096];
-        const ssize_t n = ::read(fd_, buf, sizeof buf);
-        if (n > 0)
-            output.append(buf, size_t(n));
-        else
-            closed_ = true;
-    }
-    pid_t pid_ = -1;
-    int fd_ = -1;
-    bool closed_ = false;
-};
-
 // A running simulator that is stopped (SIGSTOP) does not take the upload handed to it: a
 // compile without a SIMULATOR line says at once that it waits for it and fails at the
 // hand-off's bound (shortened here); a compile whose SIMULATOR line starts a second instance
@@ -655,13 +578,19 @@ TEST_P(StoppedSimulator, KilledWhileASecondStartHandsOverTheSecondShowsTheFile)
     const pid_t stopped = first.pid;
 
     // The compile says that it waits for the second instance; the first one is killed then.
-    WatchedRun compile({bin_ + "/" + compiler_of(m.family), "e2e.lmc"}, proj);
-    EXPECT_TRUE(compile.await(" (Ctrl-C stops the wait)\r\n", std::chrono::seconds(120)))
-        << compile.output;
-    ::kill(stopped, SIGKILL);
+    bool killed = false;
+    const PipedRun r = piped_run({bin_ + "/" + compiler_of(m.family), "e2e.lmc"}, proj, 180000, -1,
+                                 [&](const std::string& said) {
+                                     if (!killed && said.find(" (Ctrl-C stops the wait)\r\n") !=
+                                                        std::string::npos) {
+                                         killed = true;
+                                         ::kill(stopped, SIGKILL);
+                                     }
+                                 });
     first.end();
-    EXPECT_EQ(compile.finish(), 0) << compile.output;
-    EXPECT_EQ(compile.output.find("ERROR"), std::string::npos) << compile.output;
+    EXPECT_TRUE(killed) << r.output;
+    EXPECT_EQ(r.exit, 0) << r.output;
+    EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output;
 
     // The second instance is the simulator now, and shows the upload.
     uint32_t shown = 0;
