@@ -4,14 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
-#include <pty.h>
-#include <stdlib.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "shell_fixture.h"
 #include "sim_pty.h"
