@@ -5,7 +5,6 @@
 // the image unmarked; the close ends at once when nothing is left.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <vector>
 
 #include "eventually.h"
@@ -18,12 +17,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr int CLOSE_MS = 20000;  // the bound given to the close: never reached here
-// Longer than every close below may take on a loaded machine, far shorter than the waits the
-// uploads hold (5 s each): a close that waited for them takes longer.
-constexpr auto PROMPT = std::chrono::milliseconds(4000);
+// The bound given to the close, shorter than the wait the uploads hold (the longest a command
+// asks for, 25.5 s): a close that waited for it would not be done at its bound, and one that
+// carries out what it took without the waits is done long before.
+constexpr int CLOSE_MS = 20000;
+const Bytes LONGEST_WAIT = esc("X", {255});
 
 const SimModelId MODELS[] = {SIM_ZOLT436_D, SIM_LOM450_E, SIM_LOM450K_E, SIM_LOM436_D, SIM_LOM436_C,
                              SIM_LOM422_C,  SIM_LOM422_D, SIM_LOM416_C,  SIM_LOM412_B};
@@ -36,26 +34,18 @@ Bytes pattern(size_t n, uint8_t seed)
     return b;
 }
 
-// A record at `at` of the model's image, the module's 5 s wait, and the closing record (the
+// A record at `at` of the model's image, the module's longest wait, and the closing record (the
 // compilers' uploads end with a wait before it, as the Zolt compiler's ESC 'X' 2).
 Bytes upload(const ModelRow& row, uint32_t at, const Bytes& data)
 {
-    return cat({program_record(row, at, uint32_t(data.size()), 'W', data), esc("X", {50}),
+    return cat({program_record(row, at, uint32_t(data.size()), 'W', data), LONGEST_WAIT,
                 program_record(row, 0, 0, 'J')});
 }
 
-struct Closed {
-    bool done = false;
-    Clock::duration took{};
-};
-
-Closed close_now(SimModule& m)
+// Closes the module: whether it carried out what it took within the close's bound.
+bool close_now(SimModule& m)
 {
-    const auto start = Clock::now();
-    Closed c;
-    c.done = sim_close(m, CLOSE_MS);
-    c.took = Clock::now() - start;
-    return c;
+    return sim_close(m, CLOSE_MS);
 }
 
 bool holds(const SimModule& m, uint32_t at, const Bytes& data)
@@ -79,9 +69,7 @@ TEST(SimClose, AnUploadTakenJustBeforeTheCloseIsKeptInEveryModel)
         sim_input_write(h.m(),
                         cat({upload(row, 4000, data),
                              program_record(row, 6000, uint32_t(after.size()), 'W', after)}));
-        const Closed c = close_now(h.m());
-        EXPECT_TRUE(c.done);
-        EXPECT_LT(c.took, PROMPT);
+        EXPECT_TRUE(close_now(h.m()));
         EXPECT_TRUE(h.m().flash.changed);
         EXPECT_TRUE(holds(h.m(), 4000, data));
         EXPECT_EQ(h.m().flash.bytes[6000], 0xFF);
@@ -98,9 +86,7 @@ TEST(SimClose, AWaitUnderWayEndsAndTheClosingRecordRuns)
     // In the wait: only the closing record is left in the ring.
     const size_t closing = program_record(h.m().model, 0, 0, 'J').size();
     ASSERT_TRUE(eventually([&] { return h.m().input.count() == closing; }));
-    const Closed c = close_now(h.m());
-    EXPECT_TRUE(c.done);
-    EXPECT_LT(c.took, PROMPT);
+    EXPECT_TRUE(close_now(h.m()));
     EXPECT_TRUE(h.m().flash.changed);
     EXPECT_TRUE(holds(h.m(), 5000, data));
 }
@@ -118,13 +104,11 @@ TEST(SimClose, TheRestOfAFedUploadIsCarriedOut)
         const Bytes r = program_record(row, 20000 + i * 4000, 4000, 'W', records.back());
         file.insert(file.end(), r.begin(), r.end());
     }
-    const Bytes closing = cat({esc("X", {50}), program_record(row, 0, 0, 'J')});
+    const Bytes closing = cat({LONGEST_WAIT, program_record(row, 0, 0, 'J')});
     file.insert(file.end(), closing.begin(), closing.end());
     ASSERT_GT(file.size(), h.m().input.capacity());
     sim_set_feed(h.m(), file);
-    const Closed c = close_now(h.m());
-    EXPECT_TRUE(c.done);
-    EXPECT_LT(c.took, PROMPT);
+    EXPECT_TRUE(close_now(h.m()));
     EXPECT_TRUE(h.m().flash.changed);
     for (uint32_t i = 0; i < records.size(); ++i)
         EXPECT_TRUE(holds(h.m(), 20000 + i * 4000, records[i])) << "record " << i;
@@ -148,7 +132,7 @@ TEST(SimClose, AnUploadCutBeforeItsClosingRecordIsNotMarked)
          }},
         {"whole records, no closing record",
          [](const ModelRow& row) {
-             return cat({program_record(row, 4000, 200, 'W', pattern(200, 1)), esc("X", {50})});
+             return cat({program_record(row, 4000, 200, 'W', pattern(200, 1)), LONGEST_WAIT});
          }},
     };
     for (const Case& k : cases)
@@ -156,9 +140,7 @@ TEST(SimClose, AnUploadCutBeforeItsClosingRecordIsNotMarked)
             SimHarness h(id);
             SCOPED_TRACE(std::string(k.name) + ", " + h.m().model.name);
             sim_input_write(h.m(), k.bytes(h.m().model));
-            const Closed c = close_now(h.m());
-            EXPECT_TRUE(c.done);
-            EXPECT_LT(c.took, PROMPT);
+            EXPECT_TRUE(close_now(h.m()));
             EXPECT_FALSE(h.m().flash.changed);
         }
 }
@@ -177,8 +159,7 @@ TEST(SimClose, AnUploadWaitingInThePortWhenTheLinkClosesIsKept)
     pty.send(bytes);
     ASSERT_TRUE(eventually([&] { return pty.unread() == int(bytes.size()); }));
     link.reset();
-    const Closed c = close_now(h.m());
-    EXPECT_TRUE(c.done);
+    EXPECT_TRUE(close_now(h.m()));
     EXPECT_TRUE(h.m().flash.changed);
     EXPECT_TRUE(holds(h.m(), 4000, data));
 }
