@@ -287,8 +287,7 @@ TEST(ComLinkSleeps, APortThatHungUpIsToldOnceAndLeftAlone)
         s.m->observer = &gone;
         ASSERT_TRUE(eventually([&] { return s.asleep(); }));
         EXPECT_FALSE(com_link_lost(*s.link));
-        close(s.pty.master);
-        s.pty.master = -1;
+        s.pty.hang_up();
         ASSERT_TRUE(eventually([&] { return gone.told > 0 && s.asleep(); }));
         EXPECT_TRUE(com_link_lost(*s.link));
         EXPECT_EQ(5, gone.port);
