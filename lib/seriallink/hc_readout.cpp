@@ -37,37 +37,31 @@ ReadoutEnd hc_readout(ModuleLink& ml, const HcPlan& plan, HcDecoder& d, const Re
 
 namespace {
 
-// The viewer's link during a read-out: a CTS wait of 10 ticks, one attempt per exchange, and
-// three for the frames that follow a fetch of the module's output.
-constexpr int VIEWER_CTS_LIMIT = 10;
-constexpr int VIEWER_RETRIES = 1;
-constexpr int VIEWER_RETRIES_AFTER_FETCH = 3;
-
-// The link of a read-out as row says, its fetches with one attempt each; the program's own
-// settings are back at the end.
+// The link of a read-out as the program's row says (none: the port's own settings), its fetches
+// with one attempt each; the program's own settings are back at the end.
 class ReadoutLink {
 public:
-    ReadoutLink(ModuleLink& ml, HcLinkRow row)
+    ReadoutLink(ModuleLink& ml, const std::optional<HcReadoutRow>& row)
         : ml_(ml), read_attempts_(ml.read_attempts), retries_after_read_(ml.retries_after_read),
           one_exchange_(ml.one_exchange)
     {
         ml.read_attempts = 1;
         ml.one_exchange = false;
         ml.retries_after_read = 0;
-        if (!ml.pc || row != HcLinkRow::VIEWER)
+        if (!ml.pc || !row)
             return;
-        ml.retries_after_read = VIEWER_RETRIES_AFTER_FETCH;
-        cts_limit_ = std::exchange(ml.pc->cts_limit, VIEWER_CTS_LIMIT);
-        retries_ = std::exchange(ml.pc->retries, VIEWER_RETRIES);
-        timing_ = std::exchange(ml.pc->timing, ProtoTiming{});
-        viewer_ = true;
+        ml.retries_after_read = row->retries_after_fetch;
+        cts_limit_ = std::exchange(ml.pc->cts_limit, row->cts_limit);
+        retries_ = std::exchange(ml.pc->retries, row->retries);
+        timing_ = std::exchange(ml.pc->timing, row->timing);
+        set_ = true;
     }
     ~ReadoutLink()
     {
         ml_.read_attempts = read_attempts_;
         ml_.retries_after_read = retries_after_read_;
         ml_.one_exchange = one_exchange_;
-        if (!viewer_)
+        if (!set_)
             return;
         ml_.pc->cts_limit = cts_limit_;
         ml_.pc->retries = retries_;
@@ -81,7 +75,7 @@ private:
     int read_attempts_;
     int retries_after_read_;
     bool one_exchange_;
-    bool viewer_ = false;
+    bool set_ = false;
     int cts_limit_ = 0, retries_ = 0;
     ProtoTiming timing_{};
 };
@@ -140,7 +134,7 @@ HcScreen hc_read_screen(ModuleLink& ml, std::vector<ModuleInfo>& table, const Hc
         r.outcome = HcOutcome::SIM_ON_COM;
         return r;
     }
-    ReadoutLink settings(ml, opt.link);
+    ReadoutLink settings(ml, opt.row);
     const int protocol = ml.pc ? ml.pc->protocol : PROTOCOL_RAW;
     r.row = module_link_identify(ml, table, {.answer_ms = opt.answer_ms, .video = opt.plan.video});
     if (r.row < 0) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,22 +26,23 @@ ReadoutEnd hc_readout(ModuleLink& ml, const HcPlan& plan, HcDecoder& d, const Re
 
 // ---- The whole read-out
 
-// Whose link settings a read-out over a port goes with.
-enum class HcLinkRow {
-    // The viewer's: a CTS wait of 10 ticks and frame waits of 50 ticks; one attempt per
-    // exchange (one repeat of a reply that does not come) until the module's output has been
-    // fetched in a packet protocol, three for the frames after each fetch (each fetch again
-    // with one): the rate, the protocol and the newest series' closing 'G' 0 among them.
-    VIEWER,
-    // The program's own attempts and waits for every frame it sends (a terminal's); only its
-    // fetches of the module's output go with one attempt each.
-    OWN,
+// A program's own link settings for its read-outs over a port, in place of the port's for the
+// read-out's time.
+struct HcReadoutRow {
+    int cts_limit = 0;            // ticks the port waits for CTS
+    ProtoTiming timing{};         // the frames' waits and attempts
+    int retries = 1;              // attempts of each exchange until the module's output is fetched
+    int retries_after_fetch = 0;  // attempts of the frames after each fetch (each fetch again
+                                  // with one); 0: retries
 };
 
 // What differs between the programs' read-outs.
 struct HcScreenOptions {
     HcPlanOptions plan{};  // the program's greys; the newest series' video frame
-    HcLinkRow link = HcLinkRow::VIEWER;
+    // Over a port, the program's row for the read-out (a viewer's); none: the port's own
+    // attempts and waits for every frame (a terminal's). Either way each fetch of the module's
+    // output in a packet protocol goes with one attempt.
+    std::optional<HcReadoutRow> row;
     int answer_ms = 2000;  // the wait for the answer to the identification
     // Over a COM port: faster raises the rate for the read-out to at least 115200 baud (with
     // high_rate, the port having opened at 230400: 230400 for the ZoltTFT rows and
@@ -96,7 +98,7 @@ std::string hc_sim_on_com_text(int port);
 // and, for a module in the small protocol, the question in frames (a newest-series module
 // fills its row of table when the table has one). The port's protocol follows what the
 // module speaks; when nothing was identified it is as before. During the read-out the port
-// goes with the link settings opt.link names; the port's own settings are back afterwards. A
+// goes with the link settings opt.row gives; the port's own settings are back afterwards. A
 // stop (the link's) ends the read-out, after which rate and protocol are still set back in
 // full.
 HcScreen hc_read_screen(ModuleLink& ml, std::vector<ModuleInfo>& table, const HcScreenOptions& opt,

@@ -38,7 +38,6 @@ HcScreenOptions readout_options(const Term& t)
 {
     HcScreenOptions o;
     o.plan = HC_PLAN_CONSOLE;
-    o.link = HcLinkRow::OWN;
     o.answer_ms = t.hardcopy_answer_ms;
     o.baud = t.tl.baud;
     o.high_rate = t.tl.high_rate;

@@ -326,7 +326,7 @@ void hardcopy_readout(const PtyPair& pty, const PtyTempDir& dir)
     ASSERT_TRUE(com_open(pc, 3, 115200)) << com_last_error(pc);
     ModuleLink ml{.pc = &pc};
     std::vector<ModuleInfo> table = module_table();
-    const HcScreen screen = hc_read_screen(ml, table, HcScreenOptions{});
+    const HcScreen screen = hc_read_screen(ml, table, {.row = HC_VIEWER_ROW});
     EXPECT_NE(screen.outcome, HcOutcome::DONE);
     com_close(pc);
 }
@@ -340,6 +340,7 @@ void hardcopy_readout_to_end(const PtyPair& pty, const PtyTempDir& dir)
     ModuleLink ml{.pc = &pc};
     std::vector<ModuleInfo> table = module_table();
     HcScreenOptions opt;
+    opt.row = HC_VIEWER_ROW;
     opt.answer_ms = 1000;  // the raw ESC '?' is not answered
     opt.baud = 9600;
     const HcScreen screen = hc_read_screen(ml, table, opt);

@@ -41,6 +41,7 @@ HcReceived hc_receive(ModuleLink& l, const HcReceiveOptions& opt, const HcRowsAr
 {
     HcScreenOptions so;
     so.plan = HC_PLAN_VIEWER;
+    so.row = HC_VIEWER_ROW;
     so.plan.video = opt.video;
     so.answer_ms = opt.silent_ticks * opt.tick_ms;
     so.faster = opt.fast_receive;

@@ -163,6 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<ModuleInfo> table = module_table(
         (how & 16) ? ModuleTableShape{.first_rows = MODULE_GRYFON34_R + 1} : ModuleTableShape{});
     HcScreenOptions opt;
+    opt.row = HcReadoutRow{.cts_limit = 10, .retries = 1, .retries_after_fetch = 3};  // a viewer's
     opt.plan.video = (how & 8) != 0;
     opt.answer_ms = 200;
     opt.faster = (how & 1) != 0;
